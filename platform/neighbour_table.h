@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Row types as the ARP cache reports them.
+enum NeighbourType : int {
+  kNeighbourOther = 1,
+  kNeighbourInvalid = 2,
+  kNeighbourDynamic = 3,
+  kNeighbourStatic = 4,
+};
+
+struct NeighbourRow {
+  uint32_t interfaceIndex = 0;
+  uint32_t address = 0;  // IPv4, network byte order
+  uint8_t physAddr[8] = {};
+  uint32_t physLen = 0;
+  int type = kNeighbourInvalid;
+};
+
+// The IPv4 neighbour (ARP) table of every interface, in the kernel's order.
+// Returns 0 on success, a negative value when the table cannot be read.
+int ReadNeighbourTable(std::vector<NeighbourRow>& rows);
+
+// Deletes every IPv4 neighbour entry of one interface, static ones included.
+// Returns 0 on success. Needs CAP_NET_ADMIN.
+int FlushNeighbourTable(uint32_t interfaceIndex);
+
+// Adds or replaces a permanent (static) entry binding ip to the MAC given as
+// text ("00-1B-21-0A-0B-0C" or with ':'), on the interface whose route
+// reaches ip. Returns 0 on success, negative on a malformed text, a
+// destination with no route, or a refused request. No shell, no tool.
+int AddStaticArpEntry(const std::string& ipText, const std::string& macText);
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+enum class InstanceLock { Acquired, AlreadyRunning, Unavailable };
+
+// Takes the per-user lock named `name` (a file in $XDG_RUNTIME_DIR, else
+// /tmp, held with flock for the life of the process). AlreadyRunning when
+// another process holds it; Unavailable when the lock file cannot be made.
+InstanceLock AcquireSingleInstanceLock(const std::string& name);
+
+}  // namespace platform

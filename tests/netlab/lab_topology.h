@@ -1,0 +1,49 @@
+#pragma once
+// Addresses of the test lab. Everything lives in network namespaces that the
+// lab script creates (tests/netlab/netlab); the ranges are 198.18.0.0/15, the
+// block reserved for network benchmarking, which nothing outside routes.
+// tests/netlab/netlab builds exactly these hosts; keep the two in step.
+
+namespace netlab {
+
+struct LabHost {
+  const char* role;  // namespace suffix: the namespace is "<lab>-<role>"
+  const char* ip;
+  const char* mac;   // MacText form
+};
+
+// The scanner's own namespace: two addresses on two interfaces, in this
+// interface order. Default route through the router; resolver: the lab DNS.
+inline constexpr LabHost kScannerLan1{"scan", "198.18.1.10", "00-1B-21-01-00-0A"};  // eth0, Intel
+inline constexpr LabHost kScannerLan2{"scan", "198.18.2.10", "00-E0-4C-02-00-0A"};  // eth1, Realtek
+inline constexpr const char* kLan1Mask = "255.255.255.0";
+inline constexpr const char* kLan2Mask = "255.255.255.0";
+
+// LAN 1, 198.18.1.0/24
+inline constexpr LabHost kRouterLan1{"rtr", "198.18.1.1", "F4-F2-6D-01-00-01"};  // also 198.18.3.1
+inline constexpr LabHost kDns{"dns", "198.18.1.53", "B8-27-EB-01-00-35"};        // dnsmasq
+inline constexpr LabHost kAlpha{"h20", "198.18.1.20", "00-25-9E-01-00-20"};      // PTR alpha.lab.example
+inline constexpr LabHost kBravo{"h21", "198.18.1.21", "00-1B-21-01-00-21"};      // PTR bravo.lab.example
+inline constexpr LabHost kNoName{"h22", "198.18.1.22", "00-55-DA-1A-00-22"};     // no PTR, no agent
+inline constexpr LabHost kNmbd{"nmbd", "198.18.1.30", "3C-97-0E-01-00-30"};      // nmbd, NetBIOS name NMBDHOST
+inline constexpr LabHost kResponder{"nbr", "198.18.1.31", "00-1C-42-01-00-31"};  // node-status responder, WINHOST
+inline constexpr LabHost kAgent{"snmp", "198.18.1.40", "00-1A-2B-01-00-40"};     // snmpd, sysName lab-agent
+inline constexpr const char* kSilentLan1 = "198.18.1.99";                        // nobody
+
+// LAN 2, 198.18.2.0/24 (the scanner's second interface)
+inline constexpr LabHost kLan2Host{"h2x", "198.18.2.20", "00-25-9E-02-00-20"};
+
+// LAN 3, 198.18.3.0/24, behind the router: outside the scanner's subnets.
+inline constexpr LabHost kRouterLan3{"rtr", "198.18.3.1", "F4-F2-6D-03-00-01"};
+inline constexpr LabHost kRemoteResponder{"r30", "198.18.3.30", "00-1C-42-03-00-30"};  // node-status responder, REMOTEWIN
+inline constexpr LabHost kRemoteNmbd{"r31", "198.18.3.31", "3C-97-0E-03-00-31"};       // nmbd, REMOTESMB
+inline constexpr LabHost kRemoteAgent{"r40", "198.18.3.40", "00-1A-2B-03-00-40"};      // snmpd, sysName remote-agent
+inline constexpr const char* kSilentLan3 = "198.18.3.99";
+
+inline constexpr const char* kAlphaPtr = "alpha.lab.example";
+inline constexpr const char* kBravoPtr = "bravo.lab.example";
+inline constexpr const char* kAgentSysName = "lab-agent";
+inline constexpr const char* kRemoteAgentSysName = "remote-agent";
+inline constexpr const char* kSnmpCommunity = "public";
+
+}  // namespace netlab
