@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+// The per-host queries of a scan. Each returns 0 on success or a negative
+// code (callers test the sign): -1 cannot send or no answer, -2 no answer in
+// time, -3 empty answer. MacText buffers are the caller's 20 bytes.
+
+// ARP. Writes the MacText without a terminating zero (the caller's buffer is
+// zero beyond it); -1 leaves the buffer untouched.
+int32_t QueryMacByArp(const char* ipText, char* macText);
+
+// NetBIOS node status (UDP 137): the adapter address after the name table.
+int32_t QueryMacByNetBios(const char* ipText, char* macText);
+
+// Host name for the name column: reverse DNS, else the SNMP system name with
+// "(SNMP)", else "Unknown"; "地址错误" for an invalid address. 64-byte buffer.
+void ResolveHostName(const char* ipText, char* hostName);
+
+// SNMP GetNext of sysName (UDP 161).
+int32_t QueryNameBySnmp(const char* ipText, char* hostName);
+
+// SNMP GetNext of ifPhysAddress.1: the last six bytes of the answer.
+int32_t QueryMacBySnmp(const char* ipText, char* macText);
