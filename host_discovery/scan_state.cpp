@@ -1,0 +1,3 @@
+#include "host_discovery/scan_state.h"
+
+ScanState scanState;
