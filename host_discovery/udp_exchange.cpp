@@ -1,0 +1,64 @@
+#include "host_discovery/udp_exchange.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "platform/socket_startup.h"
+
+SocketsSession::SocketsSession() : started_(platform::StartSockets() == 0) {}
+
+SocketsSession::~SocketsSession() {
+  if (started_) platform::CleanupSockets();
+}
+
+namespace {
+
+class SocketHolder {
+ public:
+  explicit SocketHolder(int fd) : fd_(fd) {}
+  ~SocketHolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SocketHolder(const SocketHolder&) = delete;
+  SocketHolder& operator=(const SocketHolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> request,
+                      std::chrono::microseconds timeout, std::span<uint8_t> answer) {
+  SocketHolder socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+  if (socket.fd() < 0) return {UdpOutcome::CannotSend, 0};
+  const int on = 1;
+  // Without IP_RECVERR Linux keeps ICMP errors from unconnected UDP sockets.
+  ::setsockopt(socket.fd(), IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = dest;
+  if (::sendto(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+    return {UdpOutcome::CannotSend, 0};
+  }
+
+  // ppoll rather than select: descriptors above FD_SETSIZE are usual when
+  // hundreds of probes hold sockets at once.
+  pollfd waitFor{socket.fd(), POLLIN, 0};
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  const timespec limit{static_cast<time_t>(seconds.count()),
+                       static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
+  if (::ppoll(&waitFor, 1, &limit, nullptr) <= 0) return {UdpOutcome::NoAnswer, 0};
+
+  const ssize_t got = ::recvfrom(socket.fd(), answer.data(), answer.size(), 0, nullptr, nullptr);
+  if (got < 0) return {UdpOutcome::ReceiveFailed, 0};
+  return {UdpOutcome::Received, static_cast<size_t>(got)};
+}

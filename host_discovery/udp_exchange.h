@@ -1,0 +1,43 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// One request datagram and the first answer of a query, on a socket of its
+// own. Kept apart from the byte readers so that those stay pure.
+
+// Holds one count of the platform's socket start-up for a scope: every
+// return path of a query cleans up what it started.
+class SocketsSession {
+ public:
+  SocketsSession();
+  ~SocketsSession();
+  SocketsSession(const SocketsSession&) = delete;
+  SocketsSession& operator=(const SocketsSession&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  bool started_;
+};
+
+enum class UdpOutcome {
+  CannotSend,     // no socket, or the send failed
+  NoAnswer,       // nothing within the time-out
+  ReceiveFailed,  // readable, but the receive failed (an ICMP error came back)
+  Received,
+};
+
+struct UdpAnswer {
+  UdpOutcome outcome = UdpOutcome::CannotSend;
+  size_t size = 0;  // bytes placed at the start of the answer buffer
+};
+
+// Sends request to dest (network byte order):port from an unbound UDP
+// socket, waits up to timeout for the socket to become readable and
+// receives at most answer.size() bytes from any sender (a longer datagram is
+// cut). The socket asks for ICMP errors (IP_RECVERR), so a port-unreachable
+// answer makes it readable and the receive fail, as the queries expect.
+// The socket is closed on every path.
+UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> request,
+                      std::chrono::microseconds timeout, std::span<uint8_t> answer);
