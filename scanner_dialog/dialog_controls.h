@@ -1,0 +1,55 @@
+#pragma once
+#include <QLineEdit>
+#include <QWidget>
+
+class QToolButton;
+
+// An edit box whose notification fires for every text written into it,
+// from the keyboard or from code, also when the new text equals the old one
+// (a write of the same text still notifies, as the dialog's start-up relies
+// on). The dialog holds notifications back while its data exchange runs.
+class CEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit CEdit(QWidget* parent = nullptr);
+
+  // Writes the text and raises textNotified at once, nested.
+  void SetWindowText(const QString& text);
+
+ signals:
+  void textNotified();
+};
+
+// The up-down control: two small arrow buttons beside a buddy edit. It keeps
+// no value of its own: each step reads the buddy's number, moves it by one
+// inside the range and writes it back as decimal text, which raises the
+// buddy's notification. The Up and Down keys in the buddy step it too.
+class CSpinButtonCtrl : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CSpinButtonCtrl(QWidget* parent = nullptr);
+
+  void SetBuddy(CEdit* buddy);
+  void SetRange(int lower, int upper);
+  // Writes `position` (clamped to the range) into the buddy.
+  void SetPos(int position);
+  // The buddy's number clamped to the range (the lower end when the text
+  // holds no number).
+  int GetPos() const;
+  void StepUp() { SetPos(GetPos() + 1); }
+  void StepDown() { SetPos(GetPos() - 1); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  CEdit* buddy = nullptr;
+  QToolButton* upButton;
+  QToolButton* downButton;
+  int lower = 0;
+  int upper = 100;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+class QApplication;
+
+// The application object: socket start-up, the single-instance lock, the
+// profile's names and the main dialog, run modally. The process ends inside
+// the dialog; InitInstance returns only on the early ends (sockets fail).
+class CMACApp {
+ public:
+  // Returns the process's exit code.
+  int InitInstance(QApplication& app);
+};
+
+// The application's profile names: organisation "应用程序向导生成的本地应用程序",
+// application = the program file's name, INI format under the user's
+// configuration directory.
+void SetUpProfile();

@@ -1,0 +1,128 @@
+#pragma once
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "scanner_dialog/dialog_controls.h"
+#include "scanner_dialog/sort_list_ctrl.h"
+
+class QCheckBox;
+class QMenu;
+class QProgressBar;
+class QRadioButton;
+
+// The main window of Lantrova: one modal dialog laid out from its template
+// in dialog units. Every control's objectName is its identifier ("1000");
+// other parts of the program (the scan's dialog adapter) find controls that
+// way, and Control(id) does the same.
+//
+// Controls notify handlers as the message map below binds them; while the
+// dialog's data exchange (UpdateData) writes controls, their notifications
+// are held back. Texts written from code outside an exchange (the start
+// edit, the spin position) raise the handlers at once, nested.
+//
+// Threads: every member runs on the UI thread. Worker threads reach the
+// dialog through the scan's dialog port, which carries their calls over.
+class CMACDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The queries that the dialog's start-up makes of the machine; the
+  // defaults are the host-discovery and vendor functions. Tests may replace
+  // them before OnInitDialog.
+  struct LocalQueries {
+    std::function<int32_t()> collectLocalAddresses;
+    std::function<int32_t(const char* ipText, char* macText)> queryMacByArp;
+    std::function<int32_t(const char* ipText, char* netmaskText)> lookupNetmask;
+  };
+
+  explicit CMACDlg(QWidget* parent = nullptr, LocalQueries queries = DefaultLocalQueries());
+  ~CMACDlg() override;
+
+  static LocalQueries DefaultLocalQueries();
+
+  // OnInitDialog, then the modal loop; the process normally ends inside
+  // OnExitApp and this never returns.
+  int DoModal();
+
+  // Controls into the members (true) or members into the controls (false).
+  // Returns false when a control's text breaks its member's limit.
+  bool UpdateData(bool saveAndValidate = true);
+
+  // The control with this identifier, or nullptr.
+  QWidget* Control(int id) const;
+  // Text of a static, button or edit by identifier (an edit write notifies).
+  void SetControlText(int id, const QString& text);
+  QString ControlText(int id) const;
+  void EnableControl(int id, bool enable);
+
+  // Members exchanged with the controls, and the bound controls.
+  QIcon dialogIcon;
+  QString startAddressText;
+  QString endAddressText;
+  CSortListCtrl* resultList;
+  CEdit* startEdit;
+  QProgressBar* progressBar;
+  CSpinButtonCtrl* speedSpin;
+  QString speedLevelText = QStringLiteral("5");  // at most 1 character
+  CEdit* endEdit;
+  QString filterText;
+  int caseSensitive = 0;
+  QCheckBox* caseCheck;
+
+  // Start-up: local rows, range, speed level and states. Ends the process
+  // when the machine has no IPv4 address.
+  bool OnInitDialog();
+
+  // Message map handlers, in the map's order.
+  void OnSysCommand(int command);
+  void OnExitApp();
+  void OnAboutButton();
+  void OnScan();
+  void OnClear();
+  void OnStop();
+  void OnSave();
+  void OnStartAddressUpdate();
+  void OnPreviousBlock();
+  void OnNextBlock();
+  void OnSwitchInterface();
+  void OnSpeedLevelChange();
+  void OnListRightClick();
+  void OnFilterUpdate();
+  void OnMakeStaticArp();
+  void OnJoinGroup();
+  void OnPhoneLookup();
+
+  // The command of the "关于 Lantrova(&A)..." item.
+  static constexpr int kAboutCommand = 0x10;
+  static constexpr int kCloseCommand = 0xF060;
+
+  // How the process ends (std::exit); tests replace it to observe the end.
+  static std::function<void(int)>& ProcessExit();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectMessageMap();
+  // Runs a handler unless the data exchange is writing the controls.
+  void Dispatch(void (CMACDlg::*handler)());
+  void WriteAddressRange(uint32_t start, uint32_t end);
+  void CorrectStartText(const QString& text, int caret);
+  // Puts back the static ARP entries that a running scan flushed; the exit
+  // path calls it before the process ends (the scan engine fills it in).
+  void RestoreScanArpEntriesBeforeExit();
+  // Starts the periodic new-version check (comes with that check).
+  void StartBannerThread();
+
+  LocalQueries localQueries;
+  QMenu* systemMenu;
+  QRadioButton* classBRadio;
+  QRadioButton* classCRadio;
+  bool exchangeRunning = false;
+};

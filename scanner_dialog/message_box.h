@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every message box of the program goes through ShowMessageBox: a
+// QMessageBox captioned with the application name. Tests replace the
+// handler to read and answer the boxes without a human.
+enum class BoxIcon { Warning, Question, Information };
+enum class BoxButtons { Ok, OkCancel, YesNo };
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+
+struct MessageBoxRequest {
+  QWidget* owner = nullptr;
+  QString caption;
+  QString text;
+  BoxIcon icon = BoxIcon::Warning;
+  BoxButtons buttons = BoxButtons::Ok;
+};
+
+using MessageBoxHandler = std::function<BoxAnswer(const MessageBoxRequest&)>;
+
+// Shows the box (UI thread only) and returns the button that closed it.
+BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, BoxIcon icon = BoxIcon::Warning,
+                         BoxButtons buttons = BoxButtons::Ok);
+
+// Installs a handler in place of QMessageBox; an empty one restores it.
+// Returns the handler that was installed before.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The program file's name without its extension: the caption of every box
+// and the application part of the profile's path.
+QString ApplicationName();
