@@ -1,0 +1,22 @@
+#include "platform/local_host.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include "platform/interface_addresses.h"
+
+namespace platform {
+
+bool GetLocalHostName(std::string& name) {
+  char buffer[HOST_NAME_MAX + 1] = {};
+  // gethostname may leave a name that fills the buffer unterminated.
+  if (::gethostname(buffer, sizeof buffer - 1) != 0) return false;
+  name = buffer;
+  return true;
+}
+
+std::vector<uint32_t> OwnIpv4Addresses() {
+  return detail::SelectOwnAddresses(detail::ReadInterfaceAddresses());
+}
+
+}  // namespace platform
