@@ -1,0 +1,257 @@
+#include "platform/arp.h"
+
+#include <arpa/inet.h>
+#include <linux/filter.h>
+#include <linux/if_arp.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <linux/neighbour.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "platform/arp_packet.h"
+#include "platform/arp_paths.h"
+#include "platform/neighbour_netlink.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Returned by the raw path when the process may not open packet sockets, so
+// that the automatic path can fall back to the kernel.
+constexpr int kRawNotPermitted = -1;
+
+// Bytes kept of each frame that passes the filter: 42 for Ethernet + ARP,
+// the rest is padding to the 60-byte minimum frame.
+constexpr unsigned kSnapLen = 64;
+
+// The UDP discard port (RFC 863): a datagram to it makes the kernel resolve
+// the address and asks nothing of the host that receives it.
+constexpr uint16_t kDiscardPort = 9;
+
+// The kernel path reads the neighbour entry at these growing intervals; a
+// LAN host answers within a millisecond, so the first look comes early.
+constexpr int kFirstPollMs = 2;
+constexpr int kMaxPollMs = 50;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Lets through only ARP replies for Ethernet/IPv4 whose sender address is
+// destIp, so that with hundreds of queries running each socket wakes only
+// for its own answer. Offsets are those of the 42-byte frame (RFC 826).
+bool attachReplyFilter(int fd, uint32_t destIp) {
+  const uint32_t dest = ntohl(destIp);  // BPF loads words in network order
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),                  // EtherType
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEtherTypeArp, 0, 9),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 14),                  // ar$hrd, ar$pro
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x00010800, 0, 7),
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 18),                  // ar$hln, ar$pln
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x0604, 0, 5),
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 20),                  // ar$op
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArpOpReply, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 28),                  // ar$spa
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, dest, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, kSnapLen),
+      BPF_STMT(BPF_RET | BPF_K, 0),
+  };
+  sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) == 0;
+}
+
+int msUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+// Drains the socket; true and *mac when one of the frames answers destIp.
+bool readReply(int fd, uint32_t destIp, MacAddress* mac) {
+  for (;;) {
+    uint8_t buf[kSnapLen];
+    sockaddr_ll from{};
+    socklen_t fromLen = sizeof from;
+    ssize_t n = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) return false;  // EAGAIN: nothing more queued
+    if (from.sll_pkttype == PACKET_OUTGOING) continue;
+    auto frame = UnmarshalArpFrame(std::span<const uint8_t>(buf, static_cast<size_t>(n)));
+    if (frame && IsArpReplyFrom(*frame, destIp)) {
+      *mac = frame->senderMac;
+      return true;
+    }
+  }
+}
+
+// Our own who-has on the interface's packet socket, repeated with a growing
+// wait. Answers come back by sender address, so a late reply to an earlier
+// attempt, or a duplicate, counts just as well: each names destIp's MAC.
+int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAddress* mac) {
+  // Protocol 0 receives nothing until bind, so no frame slips in before the
+  // filter is in place.
+  Fd fd(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return (errno == EPERM || errno == EACCES) ? kRawNotPermitted : errno;
+  if (!attachReplyFilter(fd.get(), destIp)) return errno;
+  sockaddr_ll local{};
+  local.sll_family = AF_PACKET;
+  local.sll_protocol = htons(ETH_P_ARP);
+  local.sll_ifindex = iface.index;
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return errno;
+
+  MacAddress ownMac{};
+  std::copy_n(iface.hardwareAddr, ownMac.size(), ownMac.begin());
+  ArpFrameBytes request = MarshalArpRequest(ownMac, sourceIp, destIp);
+  sockaddr_ll to = local;
+  to.sll_halen = ETH_ALEN;
+  std::fill_n(to.sll_addr, ETH_ALEN, 0xFF);
+
+  int wait = kArpFirstTimeoutMs;
+  for (int attempt = 0; attempt < kArpAttempts; ++attempt) {
+    if (sendto(fd.get(), request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+      return errno;
+    }
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
+    for (;;) {
+      if (readReply(fd.get(), destIp, mac)) return 0;
+      int left = msUntil(deadline);
+      if (left == 0) break;
+      pollfd p{fd.get(), POLLIN, 0};
+      if (poll(&p, 1, left) < 0 && errno != EINTR) return errno;
+    }
+    wait = wait * kArpBackoffPercent / 100;
+  }
+  return kArpNoAnswer;
+}
+
+bool usableEntry(const NeighbourEntry& e) {
+  constexpr int kValid = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT;
+  bool zero = std::all_of(e.hardwareAddr, e.hardwareAddr + e.hardwareLen, [](uint8_t b) { return b == 0; });
+  return (e.state & kValid) != 0 && e.hardwareLen > 0 && !zero;
+}
+
+// One empty datagram to the discard port: the kernel queues it and starts
+// resolving destIp with its own ARP requests.
+bool triggerResolution(uint32_t destIp) {
+  Fd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kDiscardPort);
+  to.sin_addr.s_addr = destIp;
+  return sendto(fd.get(), nullptr, 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+}
+
+// The kernel resolves; we read the entry. An entry this call created is
+// deleted again once read (answered or not), so that a scan of a /16 holds
+// at most one entry per running query and never fills the kernel's table
+// (gc_thresh3, 1,024 entries by default). Stopping at our own time-out,
+// before the kernel's third request, keeps a dead address as cheap as on the
+// raw path.
+int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
+  RouteSocket nl;
+  if (!nl.ok()) return kArpNoAnswer;
+  int error = 0;
+  std::optional<NeighbourEntry> entry = GetNeighbour(nl, interfaceIndex, destIp, &error);
+  if (error != 0) return kArpNoAnswer;
+  if (entry && usableEntry(*entry)) {  // already known: no traffic, nothing to undo
+    *answer = *entry;
+    return 0;
+  }
+  if (!triggerResolution(destIp)) return kArpNoAnswer;
+
+  int result = kArpNoAnswer;
+  bool permanent = false;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ArpTotalTimeoutMs());
+  int pollMs = kFirstPollMs;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(pollMs, msUntil(deadline))));
+    pollMs = std::min(pollMs * 2, kMaxPollMs);
+    entry = GetNeighbour(nl, interfaceIndex, destIp, &error);
+    if (entry && usableEntry(*entry)) {
+      *answer = *entry;
+      permanent = (entry->state & NUD_PERMANENT) != 0;
+      result = 0;
+      break;
+    }
+    if (entry && (entry->state & NUD_FAILED)) break;
+    if (msUntil(deadline) == 0) break;
+    // Another query of the same address may have finished and deleted the
+    // entry: ask again so the kernel keeps resolving for us.
+    if (!entry && error == 0) triggerResolution(destIp);
+  }
+  if (!permanent) DeleteNeighbour(nl, interfaceIndex, destIp);
+  return result;
+}
+
+int finish(int result, const uint8_t* addr, uint32_t len, uint8_t* physAddr, uint32_t* physLen) {
+  if (result != 0) return result;
+  std::copy_n(addr, len, physAddr);
+  *physLen = len;
+  return 0;
+}
+
+}  // namespace
+
+int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {
+  if (!physAddr || !physLen) return kArpBadArgument;
+  const uint32_t capacity = *physLen;
+  *physLen = 0;
+  if (destIp == INADDR_ANY || destIp == INADDR_NONE) return kArpBadArgument;
+
+  RouteToHost route;
+  {
+    RouteSocket nl;  // closed again before any wait: one descriptor per query at a time
+    route = LookUpRoute(nl, destIp, sourceIp);
+  }
+  if (route.kind == RouteToHost::kOwnAddress) {
+    std::optional<InterfaceInfo> own = InterfaceOwning(destIp);
+    if (!own || own->hardwareLen == 0) return kArpNotOnLink;
+    if (capacity < own->hardwareLen) return kArpBufferTooSmall;
+    return finish(0, own->hardwareAddr, own->hardwareLen, physAddr, physLen);
+  }
+  if (route.kind != RouteToHost::kOnLink) return kArpNotOnLink;
+
+  std::optional<InterfaceInfo> iface = InterfaceByIndex(route.interfaceIndex);
+  if (!iface) return kArpNotOnLink;
+  if (capacity < iface->hardwareLen) return kArpBufferTooSmall;
+
+  const bool ethernet = iface->hardwareType == ARPHRD_ETHER && iface->hardwareLen == ETH_ALEN;
+  if (path != ArpPath::kKernelResolver && ethernet) {
+    uint32_t source = sourceIp ? sourceIp : route.preferredSource;
+    if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front();
+    MacAddress mac{};
+    int r = rawArp(*iface, source, destIp, &mac);
+    if (r != kRawNotPermitted) return finish(r, mac.data(), static_cast<uint32_t>(mac.size()), physAddr, physLen);
+    if (path == ArpPath::kRawSocket) return EPERM;
+  }
+  NeighbourEntry entry;
+  int r = kernelArp(route.interfaceIndex, destIp, &entry);
+  if (r == 0 && capacity < entry.hardwareLen) return kArpBufferTooSmall;
+  return finish(r, entry.hardwareAddr, entry.hardwareLen, physAddr, physLen);
+}
+
+int SendArp(uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {
+  return SendArpVia(ArpPath::kAutomatic, destIp, sourceIp, physAddr, physLen);
+}
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+#include "platform/arp_packet.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Field offsets inside the 42-byte frame.
+constexpr size_t kOffDestination = 0;
+constexpr size_t kOffSource = 6;
+constexpr size_t kOffEtherType = 12;
+constexpr size_t kOffHardwareType = 14;
+constexpr size_t kOffProtocolType = 16;
+constexpr size_t kOffHardwareLen = 18;
+constexpr size_t kOffProtocolLen = 19;
+constexpr size_t kOffOperation = 20;
+constexpr size_t kOffSenderMac = 22;
+constexpr size_t kOffSenderIp = 28;
+constexpr size_t kOffTargetMac = 32;
+constexpr size_t kOffTargetIp = 38;
+
+void put16(ArpFrameBytes& b, size_t off, uint16_t v) {
+  b[off] = static_cast<uint8_t>(v >> 8);  // network byte order
+  b[off + 1] = static_cast<uint8_t>(v);
+}
+
+uint16_t get16(std::span<const uint8_t> b, size_t off) {
+  return static_cast<uint16_t>((b[off] << 8) | b[off + 1]);
+}
+
+void putMac(ArpFrameBytes& b, size_t off, const MacAddress& mac) {
+  std::copy(mac.begin(), mac.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
+}
+
+MacAddress getMac(std::span<const uint8_t> b, size_t off) {
+  MacAddress mac{};
+  std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(off), mac.size(), mac.begin());
+  return mac;
+}
+
+// Addresses are kept in network byte order, so they go to the wire as the
+// bytes they already are.
+void putIp(ArpFrameBytes& b, size_t off, uint32_t ip) { std::memcpy(b.data() + off, &ip, 4); }
+
+uint32_t getIp(std::span<const uint8_t> b, size_t off) {
+  uint32_t ip = 0;
+  std::memcpy(&ip, b.data() + off, 4);
+  return ip;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+ArpFrameBytes MarshalArpFrame(const ArpFrame& f) {
+  ArpFrameBytes b{};
+  putMac(b, kOffDestination, f.destination);
+  putMac(b, kOffSource, f.source);
+  put16(b, kOffEtherType, f.etherType);
+  put16(b, kOffHardwareType, f.hardwareType);
+  put16(b, kOffProtocolType, f.protocolType);
+  b[kOffHardwareLen] = f.hardwareLen;
+  b[kOffProtocolLen] = f.protocolLen;
+  put16(b, kOffOperation, f.operation);
+  putMac(b, kOffSenderMac, f.senderMac);
+  putIp(b, kOffSenderIp, f.senderIp);
+  putMac(b, kOffTargetMac, f.targetMac);
+  putIp(b, kOffTargetIp, f.targetIp);
+  return b;
+}
+
+ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp) {
+  ArpFrame f;
+  f.destination.fill(0xFF);  // Ethernet broadcast
+  f.source = ownMac;
+  f.operation = kArpOpRequest;
+  f.senderMac = ownMac;
+  f.senderIp = ownIp;
+  f.targetIp = targetIp;
+  return MarshalArpFrame(f);
+}
+
+std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> b) {
+  if (b.size() < kArpFrameLen) return std::nullopt;
+  ArpFrame f;
+  f.destination = getMac(b, kOffDestination);
+  f.source = getMac(b, kOffSource);
+  f.etherType = get16(b, kOffEtherType);
+  f.hardwareType = get16(b, kOffHardwareType);
+  f.protocolType = get16(b, kOffProtocolType);
+  f.hardwareLen = b[kOffHardwareLen];
+  f.protocolLen = b[kOffProtocolLen];
+  if (f.etherType != kEtherTypeArp || f.hardwareType != kArpHardwareEthernet ||
+      f.protocolType != kEtherTypeIpv4 || f.hardwareLen != 6 || f.protocolLen != 4) {
+    return std::nullopt;
+  }
+  f.operation = get16(b, kOffOperation);
+  f.senderMac = getMac(b, kOffSenderMac);
+  f.senderIp = getIp(b, kOffSenderIp);
+  f.targetMac = getMac(b, kOffTargetMac);
+  f.targetIp = getIp(b, kOffTargetIp);
+  return f;
+}
+
+bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp) {
+  if (frame.operation != kArpOpReply || frame.senderIp != destIp) return false;
+  const MacAddress& mac = frame.senderMac;
+  bool allZero = std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; });
+  bool group = (mac[0] & 0x01) != 0;  // I/G bit: broadcast or multicast, never a station
+  return !allZero && !group;
+}
+
+std::optional<MacAddress> ParseMacText(std::string_view text) {
+  constexpr size_t kTextLen = 17;
+  if (text.size() != kTextLen) return std::nullopt;
+  const char sep = text[2];
+  if (sep != '-' && sep != ':') return std::nullopt;
+  MacAddress mac{};
+  for (size_t i = 0; i < mac.size(); ++i) {
+    size_t at = i * 3;
+    int hi = hexValue(text[at]);
+    int lo = hexValue(text[at + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    if (i + 1 < mac.size() && text[at + 2] != sep) return std::nullopt;
+    mac[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  if (std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; })) return std::nullopt;
+  return mac;
+}
+
+}  // namespace platform

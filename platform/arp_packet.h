@@ -1,0 +1,65 @@
+#pragma once
+// ARP over Ethernet (RFC 826): building and reading the 42-byte frame, reply
+// matching and MAC text parsing. Values in, values out; no sockets here.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace platform {
+
+using MacAddress = std::array<uint8_t, 6>;
+
+inline constexpr size_t kEthernetHeaderLen = 14;  // destination, source, EtherType
+inline constexpr size_t kArpPacketLen = 28;       // RFC 826 for Ethernet and IPv4
+inline constexpr size_t kArpFrameLen = kEthernetHeaderLen + kArpPacketLen;
+inline constexpr uint16_t kEtherTypeArp = 0x0806;
+inline constexpr uint16_t kEtherTypeIpv4 = 0x0800;
+inline constexpr uint16_t kArpHardwareEthernet = 1;  // ar$hrd
+inline constexpr uint16_t kArpOpRequest = 1;         // ar$op
+inline constexpr uint16_t kArpOpReply = 2;
+
+// One frame as read from the wire. IPv4 addresses stay in network byte
+// order, as every socket call in this layer takes them.
+struct ArpFrame {
+  MacAddress destination{};
+  MacAddress source{};
+  uint16_t etherType = kEtherTypeArp;
+  uint16_t hardwareType = kArpHardwareEthernet;  // ar$hrd
+  uint16_t protocolType = kEtherTypeIpv4;        // ar$pro
+  uint8_t hardwareLen = 6;                       // ar$hln
+  uint8_t protocolLen = 4;                       // ar$pln
+  uint16_t operation = kArpOpRequest;            // ar$op
+  MacAddress senderMac{};                        // ar$sha
+  uint32_t senderIp = 0;                         // ar$spa
+  MacAddress targetMac{};                        // ar$tha
+  uint32_t targetIp = 0;                         // ar$tpa
+};
+
+using ArpFrameBytes = std::array<uint8_t, kArpFrameLen>;
+
+ArpFrameBytes MarshalArpFrame(const ArpFrame& frame);
+
+// A broadcast who-has request for targetIp from ownMac/ownIp. The target
+// hardware address is zero: RFC 826 leaves it unused in a request.
+ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp);
+
+// Reads the first 42 bytes of an Ethernet frame; nothing when the frame is
+// shorter or is not ARP for Ethernet and IPv4 (EtherType, ar$hrd, ar$pro,
+// ar$hln, ar$pln must all fit). Trailing padding is ignored.
+std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> bytes);
+
+// True when the frame is an ARP reply whose sender is destIp and whose
+// hardware address is a usable unicast one. Requests, replies of other
+// hosts and replies carrying a zero, broadcast or multicast address are not
+// answers: a late or duplicate reply only ever names destIp's own MAC.
+bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp);
+
+// "00-1B-21-0A-0B-0C" or "00:1b:21:0a:0b:0c": six groups of two hexadecimal
+// digits, either case, one separator throughout. Anything else (including
+// "00-00-00-00-00-00", which means that no MAC was learnt) is nothing.
+std::optional<MacAddress> ParseMacText(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/neighbour_netlink.h"
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <netlink/addr.h>
+#include <netlink/msg.h>
+#include <netlink/netlink.h>
+#include <netlink/route/neighbour.h>
+#include <netlink/route/nexthop.h>
+#include <netlink/route/route.h>
+#include <netlink/socket.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform {
+namespace {
+
+struct AddrDeleter {
+  void operator()(nl_addr* a) const { nl_addr_put(a); }
+};
+using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
+
+AddrPtr ipv4Addr(uint32_t ip) { return AddrPtr(nl_addr_build(AF_INET, &ip, sizeof ip)); }
+
+uint32_t ipv4Of(nl_addr* a) {
+  uint32_t ip = 0;
+  if (a && nl_addr_get_family(a) == AF_INET && nl_addr_get_len(a) == sizeof ip) {
+    std::memcpy(&ip, nl_addr_get_binary_addr(a), sizeof ip);
+  }
+  return ip;
+}
+
+// Sends one "get" request and hands each answer to parse. The kernel answers
+// a get with one message (or an error), so the socket runs without automatic
+// acknowledgements here: a trailing ACK would otherwise be left unread and
+// confuse the next request on the same socket.
+template <typename Parse>
+int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
+  nl_socket_disable_auto_ack(sock);
+  int err = nl_send_auto(sock, msg);
+  nlmsg_free(msg);
+  if (err >= 0) {
+    auto call = [](nl_msg* m, void* arg) -> int {
+      (*static_cast<Parse*>(arg))(nlmsg_hdr(m));
+      return NL_OK;
+    };
+    nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, call, &parse);
+    err = nl_recvmsgs_default(sock);
+    nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
+  }
+  nl_socket_enable_auto_ack(sock);
+  return err < 0 ? err : 0;
+}
+
+// getifaddrs names an address by its label ("eth0" or "eth0:1"); the link
+// part is what carries the interface.
+std::string linkName(const char* label) {
+  std::string name(label ? label : "");
+  auto colon = name.find(':');
+  if (colon != std::string::npos) name.resize(colon);
+  return name;
+}
+
+std::map<std::string, InterfaceInfo> readInterfaces() {
+  std::map<std::string, InterfaceInfo> byName;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return byName;
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr) continue;
+    if (a->ifa_addr->sa_family == AF_PACKET) {
+      sockaddr_ll ll{};
+      std::memcpy(&ll, a->ifa_addr, sizeof ll);
+      InterfaceInfo& info = byName[linkName(a->ifa_name)];
+      info.index = ll.sll_ifindex;
+      info.hardwareType = ll.sll_hatype;
+      info.hardwareLen = std::min<uint32_t>(ll.sll_halen, sizeof info.hardwareAddr);
+      std::memcpy(info.hardwareAddr, ll.sll_addr, info.hardwareLen);
+    }
+  }
+  for (ifaddrs* a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    sockaddr_in in{};
+    std::memcpy(&in, a->ifa_addr, sizeof in);
+    auto it = byName.find(linkName(a->ifa_name));
+    if (it != byName.end()) it->second.ipv4.push_back(in.sin_addr.s_addr);
+  }
+  freeifaddrs(list);
+  return byName;
+}
+
+}  // namespace
+
+RouteSocket::RouteSocket() {
+  nl_sock* s = nl_socket_alloc();
+  if (!s) return;
+  if (nl_connect(s, NETLINK_ROUTE) < 0) {
+    nl_socket_free(s);
+    return;
+  }
+  sock_ = s;
+}
+
+RouteSocket::~RouteSocket() {
+  if (sock_) nl_socket_free(sock_);  // also closes it
+}
+
+RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
+  RouteToHost result;
+  if (!sock.ok()) return result;
+  nl_msg* msg = nlmsg_alloc_simple(RTM_GETROUTE, 0);
+  if (!msg) return result;
+  rtmsg rtm{};
+  rtm.rtm_family = AF_INET;
+  rtm.rtm_dst_len = 32;
+  rtm.rtm_src_len = sourceIp ? 32 : 0;
+  if (nlmsg_append(msg, &rtm, sizeof rtm, NLMSG_ALIGNTO) < 0 ||
+      nla_put(msg, RTA_DST, sizeof destIp, &destIp) < 0 ||
+      (sourceIp && nla_put(msg, RTA_SRC, sizeof sourceIp, &sourceIp) < 0)) {
+    nlmsg_free(msg);
+    return result;
+  }
+  requestOne(sock.get(), msg, [&](nlmsghdr* hdr) {
+    rtnl_route* route = nullptr;
+    if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
+    result.preferredSource = ipv4Of(rtnl_route_get_pref_src(route));
+    rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
+    int type = rtnl_route_get_type(route);
+    if (type == RTN_LOCAL) {
+      result.kind = RouteToHost::kOwnAddress;
+    } else if (type == RTN_UNICAST && nh && rtnl_route_nh_get_ifindex(nh) > 0) {
+      result.interfaceIndex = rtnl_route_nh_get_ifindex(nh);
+      result.kind = rtnl_route_nh_get_gateway(nh) ? RouteToHost::kViaGateway : RouteToHost::kOnLink;
+    }
+    // Broadcast, multicast, blackhole and unreachable routes name no single
+    // host that could answer: they stay kNoRoute.
+    rtnl_route_put(route);
+  });
+  return result;
+}
+
+std::optional<InterfaceInfo> InterfaceByIndex(int index) {
+  for (auto& [name, info] : readInterfaces()) {
+    if (info.index == index) return info;
+  }
+  return std::nullopt;
+}
+
+std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip) {
+  for (auto& [name, info] : readInterfaces()) {
+    if (std::find(info.ipv4.begin(), info.ipv4.end(), ip) != info.ipv4.end()) return info;
+  }
+  return std::nullopt;
+}
+
+std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip,
+                                           int* error) {
+  if (error) *error = 0;
+  if (!sock.ok()) {
+    if (error) *error = -NLE_BAD_SOCK;
+    return std::nullopt;
+  }
+  nl_msg* msg = nlmsg_alloc_simple(RTM_GETNEIGH, 0);
+  if (!msg) {
+    if (error) *error = -NLE_NOMEM;
+    return std::nullopt;
+  }
+  ndmsg ndm{};
+  ndm.ndm_family = AF_INET;
+  ndm.ndm_ifindex = interfaceIndex;
+  if (nlmsg_append(msg, &ndm, sizeof ndm, NLMSG_ALIGNTO) < 0 ||
+      nla_put(msg, NDA_DST, sizeof ip, &ip) < 0) {
+    nlmsg_free(msg);
+    if (error) *error = -NLE_NOMEM;
+    return std::nullopt;
+  }
+  std::optional<NeighbourEntry> found;
+  int err = requestOne(sock.get(), msg, [&](nlmsghdr* hdr) {
+    rtnl_neigh* neigh = nullptr;
+    if (rtnl_neigh_parse(hdr, &neigh) < 0 || !neigh) return;
+    NeighbourEntry e;
+    e.state = rtnl_neigh_get_state(neigh);
+    if (nl_addr* ll = rtnl_neigh_get_lladdr(neigh)) {
+      e.hardwareLen = std::min<uint32_t>(nl_addr_get_len(ll), sizeof e.hardwareAddr);
+      std::memcpy(e.hardwareAddr, nl_addr_get_binary_addr(ll), e.hardwareLen);
+    }
+    found = e;
+    rtnl_neigh_put(neigh);
+  });
+  if (err < 0 && err != -NLE_OBJ_NOTFOUND && error) *error = err;
+  return err < 0 ? std::nullopt : found;
+}
+
+int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip) {
+  if (!sock.ok()) return -NLE_BAD_SOCK;
+  rtnl_neigh* neigh = rtnl_neigh_alloc();
+  if (!neigh) return -NLE_NOMEM;
+  AddrPtr dst = ipv4Addr(ip);
+  rtnl_neigh_set_family(neigh, AF_INET);
+  rtnl_neigh_set_ifindex(neigh, interfaceIndex);
+  int err = dst ? rtnl_neigh_set_dst(neigh, dst.get()) : -NLE_NOMEM;
+  if (err >= 0) err = rtnl_neigh_delete(sock.get(), neigh, 0);
+  rtnl_neigh_put(neigh);
+  if (err == -NLE_OBJ_NOTFOUND) err = 0;  // someone else removed it first
+  return err < 0 ? err : 0;
+}
+
+}  // namespace platform
