@@ -16,3 +16,5 @@ using SleepFunction = std::function<void(int milliseconds)>;
 
 int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& sleep,
                           const char* ipText, char* macText);
+
+static_assert(kArpQueryAttempts >= 2, "an ARP query that keeps its length is retried at least once");
