@@ -1,0 +1,52 @@
+// Saving the grid as text: one line per result row, written to a temporary
+// file that replaces the chosen one only when every byte is on disk.
+#include <QFileDialog>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTableWidget>
+
+#include "window_scanner/scan_window.h"
+#include "window_scanner/window_logic.h"
+#include "window_scanner/window_texts.h"
+
+namespace window_scanner {
+
+namespace {
+
+// A cell a probe has not filled yet reads as empty text.
+QString CellText(const QTableWidget* grid, int row, int column) {
+  const QTableWidgetItem* item = grid->item(row, column);
+  return item != nullptr ? item->text() : QString();
+}
+
+}  // namespace
+
+void ScanWindow::SaveResults() {
+  fileDialog_->setAcceptMode(QFileDialog::AcceptSave);
+  fileDialog_->setFileMode(QFileDialog::AnyFile);
+  fileDialog_->setNameFilter(QStringLiteral("文本文件 (*.txt)"));
+  fileDialog_->setDefaultSuffix(QStringLiteral("txt"));
+  fileDialog_->selectFile(DefaultSaveName(CurrentTime()));
+  if (fileDialog_->exec() != QDialog::Accepted) return;
+  const QStringList chosen = fileDialog_->selectedFiles();
+  if (chosen.isEmpty()) return;
+  if (!WriteResults(chosen.first())) {
+    // The program shows no message boxes; the status line tells instead.
+    labels_[3]->setText(QString::fromUtf8(kSaveFailedText) + chosen.first());
+  }
+}
+
+bool ScanWindow::WriteResults(const QString& path) const {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const int rows = grid_->rowCount();  // rows appended after this are not saved
+  for (int row = 1; row < rows; ++row) {
+    const QString line = SaveLine(CellText(grid_, row, kColIp), CellText(grid_, row, kColMac),
+                                  CellText(grid_, row, kColHostName),
+                                  CellText(grid_, row, kColMaker));
+    file.write((line + QStringLiteral("\r\n")).toUtf8());
+  }
+  return file.commit();
+}
+
+}  // namespace window_scanner

@@ -1,0 +1,157 @@
+// The scan: one probe thread per value of the fourth octet, started 15 ms
+// apart while the window keeps handling events; each probe writes its row
+// and steps the progress bar under the results lock.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "window_scanner/pump_wait.h"
+#include "window_scanner/scan_window.h"
+#include "window_scanner/window_logic.h"
+#include "window_scanner/window_texts.h"
+
+namespace window_scanner {
+
+namespace {
+
+std::atomic<int> g_runningProbes{0};
+
+// Counts a probe thread from before its start until its last act.
+struct ProbeCount {
+  ProbeCount() { g_runningProbes.fetch_add(1); }
+  ~ProbeCount() { g_runningProbes.fetch_sub(1); }
+  ProbeCount(const ProbeCount&) = delete;
+  ProbeCount& operator=(const ProbeCount&) = delete;
+};
+
+QTableWidgetItem* CellItem(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  return item;
+}
+
+}  // namespace
+
+int RunningProbeCount() { return g_runningProbes.load(); }
+
+void ScanWindow::StartScan() {
+  // The scan button is disabled while a scan runs; a call made anyway must
+  // not reset the grid under the probes of the running scan.
+  if (scanRunning_) return;
+  buttons_[0]->setEnabled(false);
+  labels_[3]->setText(QString::fromUtf8(kScanStartText));
+  auto run = std::make_shared<ScanRun>();
+  run->startTime = CurrentTime();
+  ResetGrid();
+  const int first = TruncateToInt(TextToNumber(edits_[3]->text()));
+  const int last = TruncateToInt(TextToNumber(edits_[4]->text()));
+  run->total = last >= first ? int64_t{last} - first + 1 : 0;
+  // The bar spans the scan's own size, so that every range ends exactly
+  // once, when its last probe has stepped the bar.
+  progress_->setRange(0, run->total > 0 ? static_cast<int>(std::min<int64_t>(
+                                              run->total, std::numeric_limits<int>::max()))
+                                        : kProgressDefaultMax);
+  progress_->setValue(0);
+  scanRunning_ = true;
+  if (run->total == 0) {
+    finishScan(*run);
+    return;
+  }
+  for (int64_t value = first; value <= last; ++value) {
+    if (closing_) break;
+    startProbe(run, static_cast<int>(value));
+    PumpDelay(kProbeStartSpacingMs, 0, 1);
+    QCoreApplication::processEvents();
+  }
+}
+
+void ScanWindow::startProbe(const std::shared_ptr<ScanRun>& run, int value) {
+  try {
+    std::thread(ProbeHost, shared_, run, value).detach();
+  } catch (const std::system_error&) {
+    // A probe that cannot start still counts toward the end of the scan.
+    stepProgress(*run);
+  }
+}
+
+void ScanWindow::appendRow(const QString& address, const QString& mac, const QString& hostName,
+                           const QString& maker, uint32_t replyTimeMs) {
+  const QString own = edits_[5]->text();
+  const int row = grid_->rowCount();
+  grid_->insertRow(row);
+  grid_->setItem(row, kColType, CellItem(RowTypeText(address, own, row)));
+  grid_->setItem(row, kColIp, CellItem(address));
+  grid_->setItem(row, kColMac, CellItem(mac));
+  grid_->setItem(row, kColHostName, CellItem(hostName));
+  grid_->setItem(row, kColMaker, CellItem(maker));
+  grid_->setItem(row, kColReplyTime, CellItem(QString::number(replyTimeMs)));
+}
+
+void ScanWindow::stepProgress(ScanRun& run) {
+  progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
+  if (++run.stepped == run.total) finishScan(run);
+}
+
+void ScanWindow::finishScan(ScanRun& run) {
+  scanRunning_ = false;
+  buttons_[0]->setEnabled(true);
+  // The header row and at least two hosts.
+  if (grid_->rowCount() > 2) buttons_[2]->setEnabled(true);
+  const qint64 seconds = run.startTime.secsTo(CurrentTime());
+  labels_[3]->setText(CompletionText(labels_[3]->text(), seconds));
+}
+
+void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run, int value) {
+  const ProbeCount counted;
+  const auto octets = RunOnUi([&]() -> std::optional<std::array<QString, 3>> {
+    if (shared->window == nullptr) return std::nullopt;
+    return shared->window->octetTexts();
+  });
+  if (!octets) return;
+  std::string address = ((*octets)[0] + QLatin1Char('.') + (*octets)[1] + QLatin1Char('.') +
+                         (*octets)[2] + QLatin1Char('.') + QString::number(value))
+                            .toStdString();
+
+  const ProbeServices& net = shared->net;
+  const std::string payload(kEchoPayloadSpaces, ' ');
+  platform::EchoReply reply{};
+  int result = 0;
+  for (int attempt = 1; attempt <= kEchoAttempts; ++attempt) {
+    result = PingHost(net, address, payload, reply, kEchoTimeoutMs, true);
+    if (result <= 0) break;
+    PumpDelay(kEchoRetryPauseMs, 0, 1);
+  }
+  std::string mac;
+  if (result == 0) mac = QueryMac(net, address);
+
+  if (shared->closed.load()) return;
+  const std::lock_guard<std::mutex> lock(shared->resultsLock);
+  if (result == 0) {
+    QString maker;
+    QString hostName;
+    const std::ptrdiff_t match = FindVendor(shared->vendors, mac);
+    if (match >= 0) {
+      const std::string& name = shared->vendors.names[static_cast<std::size_t>(match)];
+      maker = QString::fromStdString(name);
+      if (HasPcMakerMarker(name)) hostName = QString::fromStdString(IpToHostName(net, address));
+    }
+    const QString addressText = QString::fromStdString(address);
+    const QString macText = QString::fromStdString(mac);
+    const uint32_t replyTime = reply.roundTripTimeMs;
+    RunOnUi([&] {
+      if (shared->window != nullptr)
+        shared->window->appendRow(addressText, macText, hostName, maker, replyTime);
+    });
+  }
+  RunOnUi([&] {
+    if (shared->window != nullptr) shared->window->stepProgress(*run);
+  });
+}
+
+}  // namespace window_scanner

@@ -1,0 +1,287 @@
+#include "window_scanner/scan_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+
+#include "window_scanner/spin_arrows.h"
+#include "window_scanner/vendor_table_text.h"
+#include "window_scanner/window_icon.h"
+#include "window_scanner/window_logic.h"
+#include "window_scanner/window_texts.h"
+
+namespace window_scanner {
+
+namespace {
+
+// The window's client area; with the usual frame this is an outer size of
+// about 652 x 589 pixels.
+constexpr int kClientWidth = 644;
+constexpr int kClientHeight = 558;
+constexpr int kWindowLeft = 50;
+constexpr int kWindowTop = 50;
+constexpr int kOctetBoxMaxLength = 3;
+constexpr int kSelectOnMove = 3;
+
+QFont PixelFont(int pixels) {
+  QFont font;
+  font.setPixelSize(pixels);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+ScanWindow::ScanWindow(const ProbeServices& net, AdapterSource adapters,
+                       std::string_view vendorTableText, QWidget* parent)
+    : QWidget(parent),
+      shared_(std::make_shared<ScanShared>()),
+      adapters_(std::move(adapters)),
+      vendorTableText_(vendorTableText.empty()
+                           ? std::string_view(VendorTableText, VendorTableTextSize)
+                           : vendorTableText) {
+  shared_->net = net;
+  shared_->window = this;
+  setWindowTitle(Utf8(kWindowCaption));
+  setWindowIcon(WindowIcon());
+  move(kWindowLeft, kWindowTop);
+  setFixedSize(kClientWidth, kClientHeight);
+  buildControls();
+}
+
+ScanWindow::~ScanWindow() { OnMainWindowDestroy(); }
+
+void ScanWindow::buildControls() {
+  rangeBox_ = new QGroupBox(Utf8("扫描IP地址范围"), this);
+  rangeBox_->setObjectName(Utf8("分组框1"));
+  rangeBox_->setGeometry(8, 8, 312, 64);
+
+  struct EditSpec {
+    QWidget* parent;
+    QRect rect;
+    const char* text;
+  };
+  const std::array<EditSpec, 7> editSpecs{{{rangeBox_, {16, 24, 48, 24}, "192"},
+                                           {rangeBox_, {64, 24, 48, 24}, "168"},
+                                           {rangeBox_, {112, 24, 48, 24}, "3"},
+                                           {rangeBox_, {160, 24, 48, 24}, "1"},
+                                           {rangeBox_, {224, 24, 48, 24}, "254"},
+                                           {this, {440, 8, 112, 24}, ""},
+                                           {this, {440, 40, 112, 24}, ""}}};
+  auto* digitsOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  for (std::size_t i = 0; i < edits_.size(); ++i) {
+    auto* edit = new QLineEdit(Utf8(editSpecs[i].text), editSpecs[i].parent);
+    edit->setObjectName(Utf8("编辑框") + QString::number(i + 1));
+    edit->setGeometry(editSpecs[i].rect);
+    if (i < 5) {
+      edit->setValidator(digitsOnly);
+      edit->setAlignment(Qt::AlignCenter);
+      edit->setFont(PixelFont(16));
+      if (i < 4) edit->setMaxLength(kOctetBoxMaxLength);
+    } else {
+      edit->setReadOnly(true);
+      edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      edit->setFont(PixelFont(14));
+      edit->setFocusPolicy(Qt::ClickFocus);
+    }
+    edits_[i] = edit;
+  }
+  for (int i = 0; i < 4; ++i) {
+    edits_[i]->installEventFilter(this);
+    // Only the user's typing hands the focus on; texts the program writes
+    // (adapter detection, the spin) leave it where it is.
+    connect(edits_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
+      if (MovesFocusOnContent(text)) moveFocusFrom(i);
+    });
+  }
+
+  struct LabelSpec {
+    QWidget* parent;
+    QRect rect;
+    const char* text;
+    Qt::Alignment alignment;
+    int fontPixels;  // 0: the default font
+  };
+  aboutPanel_ = new QGroupBox(Utf8("关于本工具"), this);
+  const std::array<LabelSpec, 5> labelSpecs{
+      {{rangeBox_, {208, 24, 16, 24}, "-", Qt::AlignCenter, 0},
+       {this, {336, 3, 104, 32}, "此电脑IP地址：", Qt::AlignRight | Qt::AlignVCenter, 14},
+       {this, {336, 38, 104, 32}, "此电脑网关：", Qt::AlignRight | Qt::AlignVCenter, 14},
+       {this, {176, 80, 464, 32}, "", Qt::AlignLeft | Qt::AlignVCenter, 12},
+       {aboutPanel_, {16, 24, 344, 504}, "", Qt::AlignLeft | Qt::AlignTop, 16}}};
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    auto* label = new QLabel(Utf8(labelSpecs[i].text), labelSpecs[i].parent);
+    label->setObjectName(Utf8("标签") + QString::number(i + 1));
+    label->setGeometry(labelSpecs[i].rect);
+    label->setAlignment(labelSpecs[i].alignment);
+    if (labelSpecs[i].fontPixels != 0) label->setFont(PixelFont(labelSpecs[i].fontPixels));
+    labels_[i] = label;
+  }
+  // Qt shows a line break for LF; the CR of each CR LF has no glyph.
+  labels_[4]->setText(Utf8(kAboutText).remove(QLatin1Char('\r')));
+  labels_[4]->installEventFilter(this);
+
+  spin_ = new SpinArrows(rangeBox_);
+  spin_->setObjectName(Utf8("调节器1"));
+  spin_->setGeometry(280, 16, 20, 40);
+  spin_->setOnStep([this](int step) { OnOctet3Spin(step); });
+
+  struct ButtonSpec {
+    QRect rect;
+    const char* text;
+  };
+  const std::array<ButtonSpec, 3> buttonSpecs{
+      {{{8, 80, 72, 32}, "扫描"}, {{560, 24, 72, 32}, "关于"}, {{88, 80, 72, 32}, "保存"}}};
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    auto* button = new QPushButton(Utf8(buttonSpecs[i].text), this);
+    button->setObjectName(Utf8("按钮") + QString::number(i + 1));
+    button->setGeometry(buttonSpecs[i].rect);
+    buttons_[i] = button;
+  }
+  buttons_[2]->setEnabled(false);
+  connect(buttons_[0], &QPushButton::clicked, this, [this] { StartScan(); });
+  connect(buttons_[1], &QPushButton::clicked, this, [this] { OnAboutClick(); });
+  connect(buttons_[2], &QPushButton::clicked, this, [this] { SaveResults(); });
+
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName(Utf8("进度条1"));
+  progress_->setGeometry(8, 120, 632, 24);
+  progress_->setRange(0, kProgressDefaultMax);
+  progress_->setValue(0);
+  progress_->setTextVisible(false);
+
+  grid_ = new QTableWidget(this);
+  grid_->setObjectName(Utf8("高级表格1"));
+  grid_->setGeometry(8, 152, 632, 400);
+  // Row 0 is the grid's own header row, so Qt's headers stay hidden.
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setDefaultSectionSize(22);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+  fileDialog_ = new QFileDialog(this);
+  fileDialog_->setObjectName(Utf8("通用对话框1"));
+  fileDialog_->setOption(QFileDialog::DontUseNativeDialog);
+
+  aboutPanel_->setObjectName(Utf8("分组框2"));
+  aboutPanel_->setGeometry(128, 16, 376, 536);
+  aboutPanel_->setAutoFillBackground(true);
+  aboutPanel_->installEventFilter(this);
+  aboutPanel_->hide();
+  aboutPanel_->raise();
+
+  // Tab order: the boxes of the range, then the buttons and the grid.
+  setTabOrder(edits_[0], edits_[1]);
+  setTabOrder(edits_[1], edits_[2]);
+  setTabOrder(edits_[2], edits_[3]);
+  setTabOrder(edits_[3], edits_[4]);
+  setTabOrder(edits_[4], buttons_[1]);
+  setTabOrder(buttons_[1], buttons_[0]);
+  setTabOrder(buttons_[0], buttons_[2]);
+  setTabOrder(buttons_[2], grid_);
+}
+
+void ScanWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!initialised_) InitMainWindow();
+}
+
+void ScanWindow::InitMainWindow() {
+  if (initialised_) return;
+  initialised_ = true;
+  programDirectory_ = WithTrailingSeparator(GetProgramDirectory());
+  ResetGrid();
+  shared_->vendors = LoadVendorTable(programDirectory_, vendorTableText_);
+  DetectAdapter();
+}
+
+void ScanWindow::OnMainWindowDestroy() {
+  // From here on no probe takes the lock or reaches a control.
+  shared_->closed = true;
+  shared_->window = nullptr;
+}
+
+void ScanWindow::closeEvent(QCloseEvent* event) {
+  closing_ = true;
+  QWidget::closeEvent(event);
+}
+
+void ScanWindow::ResetGrid() {
+  grid_->clear();
+  grid_->setColumnCount(static_cast<int>(kGridColumns.size()));
+  grid_->setRowCount(1);
+  QFont headerFont = grid_->font();
+  headerFont.setBold(true);
+  for (int column = 0; column < static_cast<int>(kGridColumns.size()); ++column) {
+    grid_->setColumnWidth(column, kGridColumns[column].width);
+    auto* item = new QTableWidgetItem(Utf8(kGridColumns[column].title));
+    item->setFont(headerFont);
+    item->setBackground(palette().button());
+    item->setTextAlignment(Qt::AlignCenter);
+    grid_->setItem(0, column, item);
+  }
+  progress_->setValue(0);
+}
+
+void ScanWindow::DetectAdapter() {
+  const std::optional<AdapterChoice> choice = window_scanner::DetectAdapter(adapters_());
+  if (!choice) return;
+  edits_[5]->setText(choice->ipText);
+  edits_[6]->setText(choice->gatewayText);
+  if (choice->octets) {
+    for (int i = 0; i < 3; ++i) edits_[i]->setText((*choice->octets)[i]);
+  }
+}
+
+void ScanWindow::moveFocusFrom(int editIndex) {
+  QLineEdit* next = edits_[editIndex + 1];
+  next->setFocus(Qt::OtherFocusReason);
+  next->setSelection(0, kSelectOnMove);
+}
+
+bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == aboutPanel_ || watched == labels_[4]) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      aboutPanel_->hide();
+    }
+    return false;
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (watched != edits_[i]) continue;
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (MovesFocusOnKey(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)))
+        moveFocusFrom(i);
+    } else if (event->type() == QEvent::InputMethod) {
+      // A key taken by an input method moves on as the period key does.
+      moveFocusFrom(i);
+    }
+    return false;  // the key still reaches the box
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ScanWindow::OnOctet3Spin(int step) { edits_[2]->setText(SpinOctet(edits_[2]->text(), step)); }
+
+void ScanWindow::OnAboutClick() {
+  aboutPanel_->show();
+  aboutPanel_->raise();
+}
+
+std::array<QString, 3> ScanWindow::octetTexts() const {
+  return {edits_[0]->text(), edits_[1]->text(), edits_[2]->text()};
+}
+
+}  // namespace window_scanner

@@ -1,0 +1,118 @@
+#pragma once
+// ScanWindow: the window program's one window, its 21 controls, start-up
+// work, address boxes, about panel, the scan and saving.
+#include <QDateTime>
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "window_scanner/echo_query.h"
+#include "window_scanner/run_time.h"
+#include "window_scanner/vendor_lists.h"
+
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace window_scanner {
+
+class ScanWindow;
+class SpinArrows;
+
+// What the probes share with the window. It outlives the window: a probe
+// still running when the window is destroyed finds `closed` set and leaves
+// the lock and the controls alone. `window` is read and written on the UI
+// thread only.
+struct ScanShared {
+  std::mutex resultsLock;  // taken by probe threads only, never by the UI thread
+  std::atomic<bool> closed{false};
+  ScanWindow* window = nullptr;
+  VendorLists vendors;  // filled at start-up, before any probe exists
+  ProbeServices net{};
+};
+
+// One scan: its size and how many of its probes have stepped the progress
+// bar (UI thread only). The scan finishes when the last one has.
+struct ScanRun {
+  int64_t total = 0;
+  int64_t stepped = 0;
+  QDateTime startTime;
+};
+
+// Probe threads started and not yet ended, over all scans and windows.
+int RunningProbeCount();
+
+class ScanWindow : public QWidget {
+ public:
+  using AdapterSource = std::function<std::vector<AdapterRecord>()>;
+
+  explicit ScanWindow(const ProbeServices& net = PlatformProbeServices(),
+                      AdapterSource adapters = ListAdapters,
+                      std::string_view vendorTableText = {}, QWidget* parent = nullptr);
+  ~ScanWindow() override;
+
+  void InitMainWindow();
+  void OnMainWindowDestroy();
+  void ResetGrid();
+  void DetectAdapter();
+  void OnOctet3Spin(int step);
+  void OnAboutClick();
+  void StartScan();
+  void SaveResults();
+  // Writes the grid's result rows to path through a temporary file; false
+  // (and the old file untouched) when it cannot.
+  bool WriteResults(const QString& path) const;
+
+  QString programDirectory() const { return programDirectory_; }
+  const VendorLists& vendors() const { return shared_->vendors; }
+  bool scanRunning() const { return scanRunning_; }
+
+  // Called on the UI thread on behalf of probes.
+  std::array<QString, 3> octetTexts() const;
+  void appendRow(const QString& address, const QString& mac, const QString& hostName,
+                 const QString& maker, uint32_t replyTimeMs);
+  void stepProgress(ScanRun& run);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void moveFocusFrom(int editIndex);
+  void finishScan(ScanRun& run);
+  void startProbe(const std::shared_ptr<ScanRun>& run, int value);
+
+  std::shared_ptr<ScanShared> shared_;
+  AdapterSource adapters_;
+  std::string_view vendorTableText_;
+  QString programDirectory_;
+  bool initialised_ = false;
+  bool closing_ = false;
+  bool scanRunning_ = false;
+
+  QGroupBox* rangeBox_ = nullptr;              // 分组框1
+  std::array<QLineEdit*, 7> edits_{};          // 编辑框1 .. 编辑框7
+  std::array<QLabel*, 5> labels_{};            // 标签1 .. 标签5
+  SpinArrows* spin_ = nullptr;                 // 调节器1
+  std::array<QPushButton*, 3> buttons_{};      // 按钮1 .. 按钮3
+  QProgressBar* progress_ = nullptr;           // 进度条1
+  QTableWidget* grid_ = nullptr;               // 高级表格1
+  QFileDialog* fileDialog_ = nullptr;          // 通用对话框1
+  QGroupBox* aboutPanel_ = nullptr;            // 分组框2
+};
+
+// The probe thread's body for one value of the fourth octet.
+void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run, int value);
+
+}  // namespace window_scanner

@@ -1,0 +1,53 @@
+#pragma once
+// Fixed texts and numbers of the window program.
+#include <array>
+
+namespace window_scanner {
+
+inline constexpr const char* kWindowCaption = "Lantrovav0.05 220723";
+inline constexpr const char* kApplicationName = "Lantrovav0.05";
+inline constexpr const char* kApplicationVersion = "1.0.0.5";
+inline constexpr const char* kOrganization = "Brenwick";
+inline constexpr const char* kFileDescription = "扫描局域网IP、MAC、主机名、厂家等信息";
+
+inline constexpr const char* kScanStartText =
+    "开始扫描局域网内IP、MAC地址、设备名称、厂家名称等信息...";
+inline constexpr const char* kSaveFailedText = "保存失败：";
+
+// The about panel's text, each line ended by CR LF.
+inline constexpr const char* kAboutText =
+    "致敬前辈工具【Lantrovav4.3】\r\n"
+    "\r\n"
+    "    本工具主要用于扫描局域网中设备的信息，\r\n"
+    "包含IP、MAC、主机名、厂家名称等信息，方便\r\n"
+    "分析局域网中设备信息\r\n"
+    "\r\n"
+    "    2022.07.23增加海康厂商MAC[80-7C-62]\r\n"
+    "              扫描IP地址输入方式更便捷\r\n"
+    "\r\n"
+    "    2022.06.19增加保存扫描信息至TXT文本\r\n";
+
+struct GridColumn {
+  const char* title;
+  int width;  // pixels
+};
+inline constexpr std::array<GridColumn, 6> kGridColumns{{{"类型", 32},
+                                                         {"IP地址", 110},
+                                                         {"MAC地址", 140},
+                                                         {"主机名", 100},
+                                                         {"设备商", 180},
+                                                         {"延时ms", 46}}};
+enum GridColumnIndex { kColType = 0, kColIp, kColMac, kColHostName, kColMaker, kColReplyTime };
+
+// The progress bar's range before a scan sets it to the scan's size.
+inline constexpr int kProgressDefaultMax = 254;
+
+// Probe timing: echo time-out, pause after a failed echo, echo attempts,
+// spacing of the probe starts, echo payload size (spaces).
+inline constexpr int kEchoTimeoutMs = 1500;
+inline constexpr int kEchoRetryPauseMs = 1000;
+inline constexpr int kEchoAttempts = 2;
+inline constexpr int kProbeStartSpacingMs = 15;
+inline constexpr int kEchoPayloadSpaces = 32;
+
+}  // namespace window_scanner
