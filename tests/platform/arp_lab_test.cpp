@@ -1,0 +1,206 @@
+// SendArp against the kernel's ARP in the lab's scanner namespace, on both
+// ways of asking: our own requests on a packet socket, and the kernel's.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "platform/arp.h"
+#include "platform/arp_paths.h"
+#include "platform/neighbour_netlink.h"
+#include "tests/platform/arp_lab_support.h"
+
+namespace {
+
+using namespace arplab;
+using platform::ArpPath;
+using Clock = std::chrono::steady_clock;
+
+std::string pathName(ArpPath p) { return p == ArpPath::kRawSocket ? "RawSocket" : "KernelResolver"; }
+
+// The caller's buffer as the probes hand it over: 8 bytes of 0xFF, length 6.
+struct Answer {
+  std::array<uint8_t, 8> bytes;
+  uint32_t len = 6;
+  int result = -1;
+  Answer() { bytes.fill(0xFF); }
+  bool untouched() const {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+  }
+  platform::MacAddress mac() const {
+    platform::MacAddress m{};
+    std::copy_n(bytes.begin(), m.size(), m.begin());
+    return m;
+  }
+};
+
+Answer ask(ArpPath path, uint32_t dest) {
+  Answer a;
+  a.result = platform::SendArpVia(path, dest, 0, a.bytes.data(), &a.len);
+  return a;
+}
+
+// Forgets what the kernel knows of address, so each query starts from
+// nothing as after the scan's flush.
+void forget(uint32_t address) {
+  platform::RouteSocket nl;
+  platform::DeleteNeighbour(nl, IndexOf("eth0"), address);
+  platform::DeleteNeighbour(nl, IndexOf("eth1"), address);
+}
+
+struct HostCase {
+  netlab::LabHost host;
+  ArpPath path;
+};
+
+class SendArpLearns : public testing::TestWithParam<HostCase> {};
+
+TEST_P(SendArpLearns, MacOfLiveHostAndLeavesNoEntry) {
+  const HostCase& c = GetParam();
+  uint32_t dest = Ip(c.host.ip);
+  forget(dest);
+  Answer a = ask(c.path, dest);
+  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(a.len, 6u);
+  EXPECT_EQ(a.mac(), MacOf(c.host));
+  EXPECT_EQ(a.bytes[6], 0xFF) << "bytes after the address stay as they were";
+  EXPECT_EQ(a.bytes[7], 0xFF);
+  // Neither way leaves an entry behind: a /16 scan must not fill the table.
+  EXPECT_FALSE(RowFor(dest).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lan, SendArpLearns,
+    testing::Values(HostCase{netlab::kAlpha, ArpPath::kRawSocket},
+                    HostCase{netlab::kAlpha, ArpPath::kKernelResolver},
+                    HostCase{netlab::kLan2Host, ArpPath::kRawSocket},
+                    HostCase{netlab::kLan2Host, ArpPath::kKernelResolver}),
+    [](const testing::TestParamInfo<HostCase>& i) {
+      return std::string(i.param.host.role) + "_" + pathName(i.param.path);
+    });
+
+class SendArpSilent : public testing::TestWithParam<ArpPath> {};
+
+TEST_P(SendArpSilent, GivesUpAfterTheAttemptsAndLeavesNoEntry) {
+  uint32_t dest = Ip(netlab::kSilentLan1);
+  forget(dest);
+  ArpWatch watch;
+  ASSERT_TRUE(watch.ok());
+  Clock::time_point t0 = Clock::now();
+  Answer a = ask(GetParam(), dest);
+  long ms = MsSince(t0);
+  EXPECT_NE(a.result, 0);
+  EXPECT_EQ(a.len, 0u);
+  EXPECT_TRUE(a.untouched());
+  // It waited through every attempt, and not for the kernel's 3 s.
+  EXPECT_GE(ms, platform::ArpTotalTimeoutMs() - 20);
+  EXPECT_LT(ms, 3000);
+  if (GetParam() == ArpPath::kRawSocket) {
+    EXPECT_EQ(watch.RequestsFor(dest), platform::kArpAttempts);
+  } else {
+    EXPECT_GE(watch.RequestsFor(dest), 1);
+  }
+  EXPECT_FALSE(RowFor(dest).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SendArpSilent, testing::Values(ArpPath::kRawSocket, ArpPath::kKernelResolver),
+                         [](const testing::TestParamInfo<ArpPath>& i) { return pathName(i.param); });
+
+// Addresses that no ARP request can reach give length 0 at once, with no
+// request on the wire, on either way of asking.
+struct UnreachableCase {
+  const char* name;
+  const char* ip;
+  ArpPath path;
+};
+
+class SendArpUnreachable : public testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(SendArpUnreachable, LengthZeroAtOnceWithoutTraffic) {
+  uint32_t dest = Ip(GetParam().ip);
+  ArpWatch watch;
+  ASSERT_TRUE(watch.ok());
+  Clock::time_point t0 = Clock::now();
+  Answer a = ask(GetParam().path, dest);
+  long ms = MsSince(t0);
+  EXPECT_EQ(a.result, platform::kArpNotOnLink);
+  EXPECT_EQ(a.len, 0u);
+  EXPECT_TRUE(a.untouched());
+  EXPECT_LT(ms, platform::kArpFirstTimeoutMs);
+  EXPECT_EQ(watch.RequestsFor(dest), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SendArpUnreachable,
+    testing::Values(UnreachableCase{"SilentBehindRouterRaw", netlab::kSilentLan3, ArpPath::kRawSocket},
+                    UnreachableCase{"SilentBehindRouterKernel", netlab::kSilentLan3, ArpPath::kKernelResolver},
+                    UnreachableCase{"LiveBehindRouterRaw", netlab::kRemoteAgent.ip, ArpPath::kRawSocket},
+                    UnreachableCase{"LiveBehindRouterKernel", netlab::kRemoteAgent.ip, ArpPath::kKernelResolver},
+                    UnreachableCase{"SubnetBroadcast", "198.18.1.255", ArpPath::kAutomatic},
+                    UnreachableCase{"Multicast", "224.0.0.1", ArpPath::kAutomatic}),
+    [](const testing::TestParamInfo<UnreachableCase>& i) { return std::string(i.param.name); });
+
+class SendArpOwnAddress : public testing::TestWithParam<netlab::LabHost> {};
+
+TEST_P(SendArpOwnAddress, AnswersInterfaceMacWithoutTraffic) {
+  uint32_t dest = Ip(GetParam().ip);
+  ArpWatch watch;
+  ASSERT_TRUE(watch.ok());
+  Answer a = ask(ArpPath::kAutomatic, dest);
+  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(a.len, 6u);
+  EXPECT_EQ(a.mac(), MacOf(GetParam()));
+  EXPECT_EQ(watch.RequestsFor(dest), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, SendArpOwnAddress, testing::Values(netlab::kScannerLan1, netlab::kScannerLan2),
+                         [](const testing::TestParamInfo<netlab::LabHost>& i) {
+                           return std::string(i.param.ip == netlab::kScannerLan1.ip ? "Eth0" : "Eth1");
+                         });
+
+TEST(SendArp, AutomaticWayLearnsLiveHost) {
+  uint32_t dest = Ip(netlab::kBravo.ip);
+  Answer a;
+  a.result = platform::SendArp(dest, 0, a.bytes.data(), &a.len);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.len, 6u);
+  EXPECT_EQ(a.mac(), MacOf(netlab::kBravo));
+}
+
+TEST(SendArp, RefusesUnusableArgumentsWithoutTraffic) {
+  ArpWatch watch;
+  ASSERT_TRUE(watch.ok());
+  uint32_t alpha = Ip(netlab::kAlpha.ip);
+  uint32_t len = 6;
+  EXPECT_EQ(platform::SendArp(alpha, 0, nullptr, &len), platform::kArpBadArgument);
+  std::array<uint8_t, 8> buf{};
+  EXPECT_EQ(platform::SendArp(alpha, 0, buf.data(), nullptr), platform::kArpBadArgument);
+  for (uint32_t dest : {uint32_t{INADDR_ANY}, uint32_t{INADDR_NONE}}) {
+    Answer a = ask(ArpPath::kAutomatic, dest);
+    EXPECT_NE(a.result, 0);
+    EXPECT_EQ(a.len, 0u);
+    EXPECT_TRUE(a.untouched());
+  }
+  Answer small;
+  small.len = 4;  // no room for an Ethernet address
+  small.result = platform::SendArp(alpha, 0, small.bytes.data(), &small.len);
+  EXPECT_EQ(small.result, platform::kArpBufferTooSmall);
+  EXPECT_EQ(small.len, 0u);
+  EXPECT_TRUE(small.untouched());
+  EXPECT_EQ(watch.RequestsFor(alpha), 0);
+}
+
+// A query given the address of one of our own interfaces as the source asks
+// from that address.
+TEST(SendArp, RequestCarriesGivenSource) {
+  uint32_t dest = Ip(netlab::kAlpha.ip);
+  Answer a;
+  a.result = platform::SendArpVia(ArpPath::kRawSocket, dest, Ip(netlab::kScannerLan1.ip), a.bytes.data(), &a.len);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.mac(), MacOf(netlab::kAlpha));
+}
+
+}  // namespace

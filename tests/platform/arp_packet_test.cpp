@@ -1,0 +1,198 @@
+// ARP frame building and reading (RFC 826), reply matching and MAC text
+// parsing: values in, values out, no sockets.
+#include "platform/arp_packet.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+uint32_t ip(const char* text) {
+  in_addr a{};
+  EXPECT_EQ(inet_pton(AF_INET, text, &a), 1) << text;
+  return a.s_addr;
+}
+
+constexpr MacAddress kScannerMac{0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A};
+constexpr MacAddress kAlphaMac{0x00, 0x25, 0x9E, 0x01, 0x00, 0x20};
+
+// Who-has 198.18.1.20, tell 198.18.1.10, from 00:1b:21:01:00:0a, as any
+// Linux host puts it on the wire (Ethernet broadcast, target MAC zero).
+const std::vector<uint8_t> kGoldenRequest = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // Ethernet destination: broadcast
+    0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A,  // Ethernet source
+    0x08, 0x06,                          // EtherType ARP
+    0x00, 0x01,                          // ar$hrd Ethernet
+    0x08, 0x00,                          // ar$pro IPv4
+    0x06, 0x04,                          // ar$hln, ar$pln
+    0x00, 0x01,                          // ar$op request
+    0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A,  // ar$sha
+    198,  18,   1,    10,                // ar$spa
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // ar$tha unused in a request
+    198,  18,   1,    20,                // ar$tpa
+};
+
+// 198.18.1.20 is-at 00:25:9e:01:00:20, answering the request above, padded
+// with zeros to the 60-byte Ethernet minimum as a real driver delivers it.
+std::vector<uint8_t> goldenReply() {
+  std::vector<uint8_t> f = {
+      0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A,  // Ethernet destination: the asker
+      0x00, 0x25, 0x9E, 0x01, 0x00, 0x20,  // Ethernet source
+      0x08, 0x06, 0x00, 0x01, 0x08, 0x00, 0x06, 0x04,
+      0x00, 0x02,                          // ar$op reply
+      0x00, 0x25, 0x9E, 0x01, 0x00, 0x20,  // ar$sha: the answer
+      198,  18,   1,    20,                // ar$spa
+      0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A,  // ar$tha
+      198,  18,   1,    10,                // ar$tpa
+  };
+  f.resize(60, 0x00);
+  return f;
+}
+
+TEST(ArpPacket, RequestMatchesGoldenFrame) {
+  ArpFrameBytes bytes = MarshalArpRequest(kScannerMac, ip("198.18.1.10"), ip("198.18.1.20"));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), kGoldenRequest);
+}
+
+TEST(ArpPacket, ReadsGoldenReplyWithPadding) {
+  std::vector<uint8_t> reply = goldenReply();
+  std::optional<ArpFrame> f = UnmarshalArpFrame(reply);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->operation, kArpOpReply);
+  EXPECT_EQ(f->senderMac, kAlphaMac);
+  EXPECT_EQ(f->senderIp, ip("198.18.1.20"));
+  EXPECT_EQ(f->targetMac, kScannerMac);
+  EXPECT_EQ(f->targetIp, ip("198.18.1.10"));
+  EXPECT_EQ(f->source, kAlphaMac);
+  EXPECT_EQ(f->destination, kScannerMac);
+  EXPECT_TRUE(IsArpReplyFrom(*f, ip("198.18.1.20")));
+}
+
+TEST(ArpPacket, WrittenFrameReadsBackFieldForField) {
+  ArpFrame in;
+  in.destination = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  in.source = {0x02, 0x66, 0x77, 0x88, 0x99, 0xAA};
+  in.operation = kArpOpReply;
+  in.senderMac = {0x02, 0x01, 0x02, 0x03, 0x04, 0x05};
+  in.senderIp = ip("198.19.255.254");
+  in.targetMac = {0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+  in.targetIp = ip("198.18.0.1");
+  ArpFrameBytes bytes = MarshalArpFrame(in);
+  std::optional<ArpFrame> out = UnmarshalArpFrame(bytes);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->destination, in.destination);
+  EXPECT_EQ(out->source, in.source);
+  EXPECT_EQ(out->operation, in.operation);
+  EXPECT_EQ(out->senderMac, in.senderMac);
+  EXPECT_EQ(out->senderIp, in.senderIp);
+  EXPECT_EQ(out->targetMac, in.targetMac);
+  EXPECT_EQ(out->targetIp, in.targetIp);
+}
+
+// Frames that are not ARP for Ethernet and IPv4 are not read at all.
+struct RejectCase {
+  const char* name;
+  size_t offset;  // byte of the golden reply to change
+  uint8_t value;
+};
+
+class ArpPacketRejects : public testing::TestWithParam<RejectCase> {};
+
+TEST_P(ArpPacketRejects, Frame) {
+  std::vector<uint8_t> frame = goldenReply();
+  frame[GetParam().offset] = GetParam().value;
+  EXPECT_FALSE(UnmarshalArpFrame(frame).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ArpPacketRejects,
+    testing::Values(RejectCase{"EtherTypeIpv4", 13, 0x00},        // 0x0800
+                    RejectCase{"EtherTypeRarp", 13, 0x35},        // 0x8035
+                    RejectCase{"HardwareTokenRing", 15, 0x06},    // ar$hrd 6
+                    RejectCase{"ProtocolIpv6", 16, 0x86},         // ar$pro 0x86DD-like
+                    RejectCase{"HardwareLenEight", 18, 8},
+                    RejectCase{"ProtocolLenSixteen", 19, 16}),
+    [](const testing::TestParamInfo<RejectCase>& i) { return std::string(i.param.name); });
+
+TEST(ArpPacket, ShortFramesAreNotRead) {
+  std::vector<uint8_t> frame = goldenReply();
+  for (size_t len : {size_t{0}, size_t{14}, kArpFrameLen - 1}) {
+    frame.resize(len);
+    EXPECT_FALSE(UnmarshalArpFrame(frame).has_value()) << len << " bytes";
+  }
+}
+
+// Only a reply from the asked address with a station address is an answer.
+struct MatchCase {
+  const char* name;
+  uint16_t operation;
+  const char* senderIp;
+  MacAddress senderMac;
+  bool answers;
+};
+
+class ArpReplyMatching : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(ArpReplyMatching, AnswersOnlyTheAskedAddress) {
+  const MatchCase& c = GetParam();
+  ArpFrame f;
+  f.operation = c.operation;
+  f.senderIp = ip(c.senderIp);
+  f.senderMac = c.senderMac;
+  f.targetIp = ip("198.18.1.10");
+  EXPECT_EQ(IsArpReplyFrom(f, ip("198.18.1.20")), c.answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ArpReplyMatching,
+    testing::Values(
+        MatchCase{"ReplyFromAsked", kArpOpReply, "198.18.1.20", kAlphaMac, true},
+        MatchCase{"ReplyFromNeighbour", kArpOpReply, "198.18.1.21", kAlphaMac, false},
+        MatchCase{"RequestFromAsked", kArpOpRequest, "198.18.1.20", kAlphaMac, false},
+        MatchCase{"ReplyWithZeroMac", kArpOpReply, "198.18.1.20", MacAddress{}, false},
+        MatchCase{"ReplyWithBroadcastMac", kArpOpReply, "198.18.1.20",
+                  MacAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false},
+        MatchCase{"ReplyWithMulticastMac", kArpOpReply, "198.18.1.20",
+                  MacAddress{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}, false},
+        MatchCase{"ReplyWithLocallyAdministeredMac", kArpOpReply, "198.18.1.20",
+                  MacAddress{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}, true}),
+    [](const testing::TestParamInfo<MatchCase>& i) { return std::string(i.param.name); });
+
+struct MacTextCase {
+  const char* name;
+  std::string text;
+  std::optional<MacAddress> mac;
+};
+
+class MacTextParsing : public testing::TestWithParam<MacTextCase> {};
+
+TEST_P(MacTextParsing, Text) { EXPECT_EQ(ParseMacText(GetParam().text), GetParam().mac); }
+
+constexpr MacAddress kSample{0x00, 0x1B, 0x21, 0x0A, 0x0B, 0xFF};
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MacTextParsing,
+    testing::Values(
+        MacTextCase{"DashesUpperCase", "00-1B-21-0A-0B-FF", kSample},
+        MacTextCase{"ColonsLowerCase", "00:1b:21:0a:0b:ff", kSample},
+        MacTextCase{"MixedCaseDigits", "00-1b-21-0A-0b-Ff", kSample},
+        MacTextCase{"MixedSeparators", "00-1B:21-0A-0B-FF", std::nullopt},
+        MacTextCase{"DotSeparator", "00.1B.21.0A.0B.FF", std::nullopt},
+        MacTextCase{"FiveGroups", "00-1B-21-0A-0B", std::nullopt},
+        MacTextCase{"SevenGroups", "00-1B-21-0A-0B-FF-01", std::nullopt},
+        MacTextCase{"TrailingSeparator", "00-1B-21-0A-0B-FF-", std::nullopt},
+        MacTextCase{"OneDigitGroups", "0-1B-21-0A-0B-FF0", std::nullopt},
+        MacTextCase{"NotHex", "00-1B-21-0A-0B-FG", std::nullopt},
+        MacTextCase{"SignInGroup", "00-1B-21-+A-0B-FF", std::nullopt},
+        MacTextCase{"Empty", "", std::nullopt},
+        MacTextCase{"NoMacLearnt", "00-00-00-00-00-00", std::nullopt},
+        MacTextCase{"RefusedQueryText", "目标主机拒绝查询", std::nullopt},
+        MacTextCase{"EmbeddedZero", std::string("00-1B-21\0-0A-0B-F", 17), std::nullopt}),
+    [](const testing::TestParamInfo<MacTextCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace platform
