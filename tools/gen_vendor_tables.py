@@ -22,6 +22,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ieee_txt import read_registry_countries  # noqa: E402
 from vendor_common import fail, read_registry_csv, run, write_file  # noqa: E402

@@ -12,6 +12,7 @@ usage: gen_window_vendor_text.py OUI_CSV OUT_CPP
 import os
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vendor_common import c_string_literal, fail, read_registry_csv, run, write_file  # noqa: E402
 
