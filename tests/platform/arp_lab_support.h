@@ -66,7 +66,8 @@ inline std::optional<platform::NeighbourRow> LearnDynamic(uint32_t address) {
 // Sees every ARP frame that leaves the scanner's interfaces while it lives.
 class ArpWatch {
  public:
-  ArpWatch() : fd_(socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ARP))) {}
+  // ETH_P_ALL: frames we send reach only the sockets that take every protocol.
+  ArpWatch() : fd_(socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL))) {}
   ~ArpWatch() {
     if (fd_ >= 0) close(fd_);
   }
@@ -76,6 +77,13 @@ class ArpWatch {
 
   // ARP requests sent so far that ask for target.
   int RequestsFor(uint32_t target) {
+    int count = 0;
+    for (const auto& f : Requests()) count += f.targetIp == target;
+    return count;
+  }
+
+  // Every ARP request sent so far, oldest first.
+  const std::vector<platform::ArpFrame>& Requests() {
     for (;;) {
       uint8_t buf[128];
       sockaddr_ll from{};
@@ -84,16 +92,14 @@ class ArpWatch {
       if (n < 0) break;
       if (from.sll_pkttype != PACKET_OUTGOING) continue;
       auto frame = platform::UnmarshalArpFrame(std::span<const uint8_t>(buf, static_cast<size_t>(n)));
-      if (frame && frame->operation == platform::kArpOpRequest) seen_.push_back(frame->targetIp);
+      if (frame && frame->operation == platform::kArpOpRequest) seen_.push_back(*frame);
     }
-    int count = 0;
-    for (uint32_t t : seen_) count += t == target;
-    return count;
+    return seen_;
   }
 
  private:
   int fd_;
-  std::vector<uint32_t> seen_;
+  std::vector<platform::ArpFrame> seen_;
 };
 
 inline long MsSince(std::chrono::steady_clock::time_point t0) {

@@ -53,6 +53,7 @@ void forget(uint32_t address) {
 
 struct HostCase {
   netlab::LabHost host;
+  netlab::LabHost scanner;  // our address on the host's LAN
   ArpPath path;
 };
 
@@ -62,10 +63,20 @@ TEST_P(SendArpLearns, MacOfLiveHostAndLeavesNoEntry) {
   const HostCase& c = GetParam();
   uint32_t dest = Ip(c.host.ip);
   forget(dest);
+  ArpWatch watch;
+  ASSERT_TRUE(watch.ok());
   Answer a = ask(c.path, dest);
   ASSERT_EQ(a.result, 0);
   ASSERT_EQ(a.len, 6u);
   EXPECT_EQ(a.mac(), MacOf(c.host));
+  // The request left through the interface of the host's LAN, from our
+  // address there.
+  ASSERT_GE(watch.RequestsFor(dest), 1);
+  for (const platform::ArpFrame& f : watch.Requests()) {
+    if (f.targetIp != dest) continue;
+    EXPECT_EQ(f.senderIp, Ip(c.scanner.ip));
+    EXPECT_EQ(f.senderMac, MacOf(c.scanner));
+  }
   EXPECT_EQ(a.bytes[6], 0xFF) << "bytes after the address stay as they were";
   EXPECT_EQ(a.bytes[7], 0xFF);
   // Neither way leaves an entry behind: a /16 scan must not fill the table.
@@ -74,10 +85,10 @@ TEST_P(SendArpLearns, MacOfLiveHostAndLeavesNoEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lan, SendArpLearns,
-    testing::Values(HostCase{netlab::kAlpha, ArpPath::kRawSocket},
-                    HostCase{netlab::kAlpha, ArpPath::kKernelResolver},
-                    HostCase{netlab::kLan2Host, ArpPath::kRawSocket},
-                    HostCase{netlab::kLan2Host, ArpPath::kKernelResolver}),
+    testing::Values(HostCase{netlab::kAlpha, netlab::kScannerLan1, ArpPath::kRawSocket},
+                    HostCase{netlab::kAlpha, netlab::kScannerLan1, ArpPath::kKernelResolver},
+                    HostCase{netlab::kLan2Host, netlab::kScannerLan2, ArpPath::kRawSocket},
+                    HostCase{netlab::kLan2Host, netlab::kScannerLan2, ArpPath::kKernelResolver}),
     [](const testing::TestParamInfo<HostCase>& i) {
       return std::string(i.param.host.role) + "_" + pathName(i.param.path);
     });
@@ -193,14 +204,17 @@ TEST(SendArp, RefusesUnusableArgumentsWithoutTraffic) {
   EXPECT_EQ(watch.RequestsFor(alpha), 0);
 }
 
-// A query given the address of one of our own interfaces as the source asks
-// from that address.
+// A query given one of our own addresses as the source asks from it.
 TEST(SendArp, RequestCarriesGivenSource) {
   uint32_t dest = Ip(netlab::kAlpha.ip);
+  ArpWatch watch;
+  ASSERT_TRUE(watch.ok());
   Answer a;
   a.result = platform::SendArpVia(ArpPath::kRawSocket, dest, Ip(netlab::kScannerLan1.ip), a.bytes.data(), &a.len);
   ASSERT_EQ(a.result, 0);
   EXPECT_EQ(a.mac(), MacOf(netlab::kAlpha));
+  ASSERT_EQ(watch.RequestsFor(dest), 1);
+  EXPECT_EQ(watch.Requests().back().senderIp, Ip(netlab::kScannerLan1.ip));
 }
 
 }  // namespace
