@@ -39,25 +39,23 @@ uint32_t ipv4Of(nl_addr* a) {
   return ip;
 }
 
-// Sends one "get" request and hands each answer to parse. The kernel answers
-// a get with one message (or an error), so the socket runs without automatic
-// acknowledgements here: a trailing ACK would otherwise be left unread and
-// confuse the next request on the same socket.
+// Sends one "get" request and hands the answer to parse. The kernel answers
+// with one message and then its acknowledgement, or with an error alone;
+// both are read, so the next request on the same socket starts clean (libnl
+// matches sequence numbers).
 template <typename Parse>
 int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
-  nl_socket_disable_auto_ack(sock);
   int err = nl_send_auto(sock, msg);
   nlmsg_free(msg);
-  if (err >= 0) {
-    auto call = [](nl_msg* m, void* arg) -> int {
-      (*static_cast<Parse*>(arg))(nlmsg_hdr(m));
-      return NL_OK;
-    };
-    nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, call, &parse);
-    err = nl_recvmsgs_default(sock);
-    nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
-  }
-  nl_socket_enable_auto_ack(sock);
+  if (err < 0) return err;
+  auto call = [](nl_msg* m, void* arg) -> int {
+    (*static_cast<Parse*>(arg))(nlmsg_hdr(m));
+    return NL_OK;
+  };
+  nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, call, &parse);
+  err = nl_recvmsgs_default(sock);
+  nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
+  if (err >= 0) err = nl_wait_for_ack(sock);
   return err < 0 ? err : 0;
 }
 
