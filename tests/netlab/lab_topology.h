@@ -20,7 +20,7 @@ inline constexpr const char* kLan1Mask = "255.255.255.0";
 inline constexpr const char* kLan2Mask = "255.255.255.0";
 
 // LAN 1, 198.18.1.0/24
-inline constexpr LabHost kRouterLan1{"rtr", "198.18.1.1", "F4-F2-6D-01-00-01"};  // also 198.18.3.1
+inline constexpr LabHost kRouterLan1{"rtr", "198.18.1.1", "F4-F2-6D-01-00-01"};  // also 198.18.3.1, 198.18.4.1
 inline constexpr LabHost kDns{"dns", "198.18.1.53", "B8-27-EB-01-00-35"};        // dnsmasq
 inline constexpr LabHost kAlpha{"h20", "198.18.1.20", "00-25-9E-01-00-20"};      // PTR alpha.lab.example
 inline constexpr LabHost kBravo{"h21", "198.18.1.21", "00-1B-21-01-00-21"};      // PTR bravo.lab.example
@@ -39,6 +39,17 @@ inline constexpr LabHost kRemoteResponder{"r30", "198.18.3.30", "00-1C-42-03-00-
 inline constexpr LabHost kRemoteNmbd{"r31", "198.18.3.31", "3C-97-0E-03-00-31"};       // nmbd, REMOTESMB
 inline constexpr LabHost kRemoteAgent{"r40", "198.18.3.40", "00-1A-2B-03-00-40"};      // snmpd, sysName remote-agent
 inline constexpr const char* kSilentLan3 = "198.18.3.99";
+
+// LAN 4, 198.18.4.0/24, behind the router like LAN 3. One node-status
+// responder (NetBIOS name NBVARIANT, one MAC) holds four addresses; the
+// number of name entries in its answer depends on the address asked, so that
+// short, long (over 256 bytes) and over-long name tables can be tried.
+inline constexpr LabHost kRouterLan4{"rtr", "198.18.4.1", "F4-F2-6D-04-00-01"};
+inline constexpr LabHost kVariantNames0{"nbv", "198.18.4.100", "00-1C-42-04-00-64"};   // 0 names, 103 bytes
+inline constexpr LabHost kVariantNames3{"nbv", "198.18.4.103", "00-1C-42-04-00-64"};   // 3 names, 157 bytes
+inline constexpr LabHost kVariantNames10{"nbv", "198.18.4.110", "00-1C-42-04-00-64"};  // 10 names, 283 bytes
+inline constexpr LabHost kVariantNames11{"nbv", "198.18.4.111", "00-1C-42-04-00-64"};  // 11 names, 301 bytes
+inline constexpr const char* kVariantNetBiosName = "NBVARIANT";
 
 inline constexpr const char* kAlphaPtr = "alpha.lab.example";
 inline constexpr const char* kBravoPtr = "bravo.lab.example";
