@@ -1,6 +1,8 @@
 #include <QApplication>
 
+#include "scanner_dialog/mac_app.h"
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  return 0;
+  return CMACApp().InitInstance(app);
 }

@@ -9,6 +9,7 @@
 #include "scanner_dialog/sort_list_ctrl.h"
 
 class QCheckBox;
+class Setting;
 class QMenu;
 class QProgressBar;
 class QRadioButton;
@@ -25,6 +26,14 @@ class QRadioButton;
 //
 // Threads: every member runs on the UI thread. Worker threads reach the
 // dialog through the scan's dialog port, which carries their calls over.
+// The process-wide values of the range input: whether the end address was
+// completed with "255", and the local interface that the switch chose last.
+struct RangeInputState {
+  int endAutoFilled = 0;
+  int currentInterface = 0;
+};
+extern RangeInputState rangeInput;
+
 class CMACDlg : public QDialog {
   Q_OBJECT
 
@@ -101,6 +110,15 @@ class CMACDlg : public QDialog {
 
   // How the process ends (std::exit); tests replace it to observe the end.
   static std::function<void(int)>& ProcessExit();
+
+  // The two dialogs that Save opens: the format dialog (run modally) and
+  // the file dialog (returns the chosen path, empty when cancelled). Tests
+  // replace them to answer without a human.
+  struct SaveDialogs {
+    std::function<void(Setting& setting)> runSetting;
+    std::function<QString(QWidget* owner, const QString& initialName, const QStringList& filters)> chooseSavePath;
+  };
+  static SaveDialogs& SaveDialogHooks();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

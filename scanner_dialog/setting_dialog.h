@@ -29,6 +29,8 @@ class Setting : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void EndWithOk();
+
   QRadioButton* htmlRadio;
   QRadioButton* excelRadio;
   QRadioButton* txtRadio;

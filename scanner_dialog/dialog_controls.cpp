@@ -1,0 +1,84 @@
+#include "scanner_dialog/dialog_controls.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QToolButton>
+
+CEdit::CEdit(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &CEdit::textNotified);
+}
+
+void CEdit::SetWindowText(const QString& text) {
+  // QLineEdit stays silent when the text does not change; a write from
+  // code notifies all the same.
+  if (text == this->text()) {
+    emit textNotified();
+  } else {
+    setText(text);
+  }
+}
+
+CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent)
+    : QWidget(parent), upButton(new QToolButton(this)), downButton(new QToolButton(this)) {
+  setFocusPolicy(Qt::NoFocus);
+  for (QToolButton* button : {upButton, downButton}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRepeat(true);
+  }
+  upButton->setArrowType(Qt::UpArrow);
+  downButton->setArrowType(Qt::DownArrow);
+  connect(upButton, &QToolButton::clicked, this, &CSpinButtonCtrl::StepUp);
+  connect(downButton, &QToolButton::clicked, this, &CSpinButtonCtrl::StepDown);
+}
+
+void CSpinButtonCtrl::SetBuddy(CEdit* edit) {
+  if (buddy) buddy->removeEventFilter(this);
+  buddy = edit;
+  if (buddy) buddy->installEventFilter(this);
+}
+
+void CSpinButtonCtrl::SetRange(int low, int high) {
+  lower = low;
+  upper = high;
+}
+
+void CSpinButtonCtrl::SetPos(int position) {
+  if (!buddy) return;
+  buddy->SetWindowText(QString::number(std::clamp(position, lower, upper)));
+}
+
+int CSpinButtonCtrl::GetPos() const {
+  if (!buddy) return lower;
+  bool ok = false;
+  const int value = buddy->text().toInt(&ok);
+  return ok ? std::clamp(value, lower, upper) : lower;
+}
+
+bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == buddy && event->type() == QEvent::KeyPress && isEnabled()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up) {
+      StepUp();
+      return true;
+    }
+    if (key == Qt::Key_Down) {
+      StepDown();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CSpinButtonCtrl::resizeEvent(QResizeEvent*) {
+  const int half = height() / 2;
+  upButton->setGeometry(0, 0, width(), half);
+  downButton->setGeometry(0, half, width(), height() - half);
+}
+
+void CSpinButtonCtrl::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    upButton->setEnabled(isEnabled());
+    downButton->setEnabled(isEnabled());
+  }
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,27 @@
+#include "scanner_dialog/dialog_units.h"
+
+#include <QFontMetrics>
+
+namespace {
+// Rounded a * b / c, the way dialog managers scale template numbers.
+int MulDiv(int a, int b, int c) { return int((qint64(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c); }
+}  // namespace
+
+DialogUnits DialogUnits::ForFont(const QFont& font) {
+  const QFontMetrics metrics(font);
+  // The average over the 52 Latin letters, rounded.
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+int DialogUnits::MapX(int x) const { return MulDiv(x, baseX, 4); }
+int DialogUnits::MapY(int y) const { return MulDiv(y, baseY, 8); }
+
+QRect DialogUnits::MapRect(const QRect& units) const {
+  // Corners map separately, so that neighbouring controls stay flush.
+  const int left = MapX(units.x());
+  const int top = MapY(units.y());
+  return QRect(left, top, MapX(units.x() + units.width()) - left, MapY(units.y() + units.height()) - top);
+}
+
+QSize DialogUnits::MapSize(const QSize& units) const { return QSize(MapX(units.width()), MapY(units.height())); }

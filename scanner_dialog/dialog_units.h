@@ -1,0 +1,17 @@
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+// Dialog units of a dialog font: x in quarters of the font's average
+// character width, y in eighths of its line height.
+struct DialogUnits {
+  int baseX = 0;  // average width of the Latin letters, pixels
+  int baseY = 0;  // line height, pixels
+
+  static DialogUnits ForFont(const QFont& font);
+  int MapX(int x) const;
+  int MapY(int y) const;
+  QRect MapRect(const QRect& units) const;
+  QSize MapSize(const QSize& units) const;
+};

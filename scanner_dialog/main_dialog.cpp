@@ -1,0 +1,278 @@
+#include "scanner_dialog/main_dialog.h"
+
+#include <arpa/inet.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QThread>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "host_discovery/local_interfaces.h"
+#include "host_discovery/probes.h"
+#include "host_discovery/scan_state.h"
+#include "scanner_dialog/message_box.h"
+#include "scanner_dialog/range_input.h"
+#include "vendor_directory/vendor_lookup.h"
+
+RangeInputState rangeInput;
+
+namespace {
+
+// The controls that a scan, the static ARP run and the exit switch as one
+// group, always in this order.
+constexpr std::array<int, 15> kScanControlIds{1000, 1077, 1078, 1080, 1082, 1079, 1038, 1039,
+                                              1058, 1017, 1027, 1028, 1016, 1007, 1013};
+constexpr int kStopButtonId = 1018;
+constexpr int kStatusLineId = 1022;
+constexpr int kLevelLabelId = 1029;
+constexpr int kHostCounterId = 1037;
+
+// A text field of a fixed-size record, which may lack its terminating zero.
+QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
+
+QIcon MakeDialogIcon() {
+  QPixmap pixmap(QStringLiteral(":/lantrova/lantrova.png"));
+  return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+}  // namespace
+
+CMACDlg::LocalQueries CMACDlg::DefaultLocalQueries() {
+  return {CollectLocalAddresses, QueryMacByArp, LookupNetmask};
+}
+
+std::function<void(int)>& CMACDlg::ProcessExit() {
+  static std::function<void(int)> exitProcess = [](int code) { std::exit(code); };
+  return exitProcess;
+}
+
+CMACDlg::CMACDlg(QWidget* parent, LocalQueries queries)
+    : QDialog(parent), dialogIcon(MakeDialogIcon()), localQueries(std::move(queries)) {
+  setWindowTitle(QStringLiteral("LantrovaV4.2版-BuildID170901"));
+  // Caption, close box and minimise box; no maximise box, no sizing; a
+  // top-level window with its own taskbar entry.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  BuildControls();
+  ConnectMessageMap();
+}
+
+CMACDlg::~CMACDlg() = default;
+
+void CMACDlg::ConnectMessageMap() {
+  auto clicked = [this](int id, void (CMACDlg::*handler)()) {
+    connect(qobject_cast<QAbstractButton*>(Control(id)), &QAbstractButton::clicked, this,
+            [this, handler] { Dispatch(handler); });
+  };
+  auto edited = [this](int id, void (CMACDlg::*handler)()) {
+    connect(qobject_cast<CEdit*>(Control(id)), &CEdit::textNotified, this, [this, handler] { Dispatch(handler); });
+  };
+  connect(systemMenu, &QMenu::triggered, this, [this](QAction* action) { OnSysCommand(action->data().toInt()); });
+  clicked(1010, &CMACDlg::OnExitApp);
+  clicked(1012, &CMACDlg::OnAboutButton);
+  clicked(1000, &CMACDlg::OnScan);
+  clicked(1016, &CMACDlg::OnClear);
+  clicked(kStopButtonId, &CMACDlg::OnStop);
+  clicked(1017, &CMACDlg::OnSave);
+  edited(1007, &CMACDlg::OnStartAddressUpdate);
+  clicked(1038, &CMACDlg::OnPreviousBlock);
+  clicked(1039, &CMACDlg::OnNextBlock);
+  clicked(1058, &CMACDlg::OnSwitchInterface);
+  edited(1027, &CMACDlg::OnSpeedLevelChange);
+  resultList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(resultList, &QWidget::customContextMenuRequested, this, [this] { Dispatch(&CMACDlg::OnListRightClick); });
+  edited(1080, &CMACDlg::OnFilterUpdate);
+  clicked(1079, &CMACDlg::OnMakeStaticArp);
+  clicked(1085, &CMACDlg::OnJoinGroup);
+  clicked(1086, &CMACDlg::OnPhoneLookup);
+}
+
+void CMACDlg::Dispatch(void (CMACDlg::*handler)()) {
+  if (exchangeRunning) return;
+  (this->*handler)();
+}
+
+QWidget* CMACDlg::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+void CMACDlg::SetControlText(int id, const QString& text) {
+  QWidget* control = Control(id);
+  if (auto* edit = qobject_cast<CEdit*>(control)) {
+    edit->SetWindowText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(text);
+  }
+}
+
+QString CMACDlg::ControlText(int id) const {
+  QWidget* control = Control(id);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  return {};
+}
+
+void CMACDlg::EnableControl(int id, bool enable) {
+  if (QWidget* control = Control(id)) control->setEnabled(enable);
+}
+
+bool CMACDlg::UpdateData(bool saveAndValidate) {
+  auto* speedEdit = qobject_cast<CEdit*>(Control(1027));
+  auto* filterEdit = qobject_cast<CEdit*>(Control(1080));
+  if (saveAndValidate) {
+    startAddressText = startEdit->text();
+    endAddressText = endEdit->text();
+    if (speedEdit->text().size() > 1) return false;
+    speedLevelText = speedEdit->text();
+    filterText = filterEdit->text();
+    caseSensitive = caseCheck->isChecked() ? 1 : 0;
+    return true;
+  }
+  // Loading writes only what differs, so that a caret stays where it is.
+  const bool wasRunning = exchangeRunning;
+  exchangeRunning = true;
+  auto load = [](QLineEdit* edit, const QString& text) {
+    if (edit->text() != text) edit->setText(text);
+  };
+  load(startEdit, startAddressText);
+  load(endEdit, endAddressText);
+  speedEdit->setMaxLength(1);
+  load(speedEdit, speedLevelText);
+  load(filterEdit, filterText);
+  caseCheck->setChecked(caseSensitive != 0);
+  exchangeRunning = wasRunning;
+  return true;
+}
+
+int CMACDlg::DoModal() {
+  OnInitDialog();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  Control(1000)->setFocus();
+  return exec();
+}
+
+bool CMACDlg::OnInitDialog() {
+  UpdateData(false);
+
+  QAction* about = systemMenu->addAction(QStringLiteral("关于 Lantrova(&A)..."));
+  about->setData(kAboutCommand);
+  about->setObjectName(QStringLiteral("aboutCommand"));
+  setWindowIcon(dialogIcon);
+
+  classBRadio->setChecked(true);
+  classCRadio->setChecked(false);
+
+  // The scan engine sets scanState.mainDialog to its port of this dialog
+  // here, before any thread that reads it exists.
+  scanState.maxSpeedLevel = kMaxSpeedLevel;
+
+  // Writing the spin position into its buddy runs OnSpeedLevelChange, which
+  // sets the probe limit of level 5 before the first scan.
+  speedSpin->SetBuddy(qobject_cast<CEdit*>(Control(1027)));
+  speedSpin->SetRange(1, scanState.maxSpeedLevel);
+  speedSpin->SetPos(5);
+
+  const QString titles[] = {QStringLiteral("类型"), QStringLiteral("IP地址"), QStringLiteral("MAC地址"),
+                            QStringLiteral("主机名"), QStringLiteral("设备商")};
+  resultList->DefineColumns(QStringLiteral("%1,45;%2,122;%3,145;%4,170;%5,170")
+                                .arg(titles[0], titles[1], titles[2], titles[3], titles[4]));
+  resultList->RestoreColumnWidths();
+
+  if (const SpeedLevel* level = FindSpeedLevel(LeadingNumber(speedLevelText))) {
+    SetControlText(kStatusLineId, QString::fromUtf8(level->statusText));
+    SetControlText(kLevelLabelId, QString::fromUtf8(level->label));
+  }
+  SetControlText(kHostCounterId, QStringLiteral("活动主机[0]"));
+
+  LocalInterfaceTable& table = localInterfaces;
+  std::memset(table.ipValue, 0, sizeof table.ipValue);
+  std::memset(table.ipText, 0, sizeof table.ipText);
+  std::memset(table.macText, 0, sizeof table.macText);
+  table.addressCount = localQueries.collectLocalAddresses();
+  if (table.addressCount <= 0) {
+    ShowMessageBox(nullptr, QStringLiteral("本机未设置IP地址或网线脱落，程序将退出！"));
+    ProcessExit()(0);
+    return false;
+  }
+  const int count = std::min(table.addressCount, kMaxLocalAddresses);
+  for (int i = 0; i < count; ++i) {
+    if (localQueries.queryMacByArp(table.ipText[i], table.macText[i]) < 0) {
+      ShowMessageBox(this, QStringLiteral("您的主机有个无法识别的网络接口，可能会导致程序异常，请检查网上邻居属性！"));
+      continue;
+    }
+    LookupVendor(table.macText[i], table.localVendorText);
+    resultList->AppendRow({QStringLiteral("本机"), FieldText(table.ipText[i], sizeof table.ipText[i]),
+                           FieldText(table.macText[i], sizeof table.macText[i]),
+                           FieldText(table.hostName, sizeof table.hostName),
+                           FieldText(table.localVendorText, sizeof table.localVendorText)});
+  }
+  for (int j = 0; j < count; ++j) localQueries.lookupNetmask(table.ipText[j], table.netmaskText[j]);
+
+  EnableControl(kStopButtonId, false);
+
+  const std::optional<uint32_t> first = ParseRangeAddress(FieldText(table.ipText[0], sizeof table.ipText[0]));
+  startEdit->SetWindowText(DottedAddress(first.value_or(0) & 0xFFFFFF00u));
+
+  caseCheck->setChecked(caseSensitive != 0);
+  StartBannerThread();
+  return true;
+}
+
+void CMACDlg::OnSysCommand(int command) {
+  if ((command & 0xFFF0) == kAboutCommand) {
+    OnAboutButton();
+  } else if (command == kCloseCommand) {
+    OnExitApp();
+  }
+}
+
+void CMACDlg::OnExitApp() {
+  for (int id : kScanControlIds) EnableControl(id, false);
+  EnableControl(kStopButtonId, false);
+  scanState.scanning = 0;
+
+  // Wait for the probes without handling events: their progress steps do
+  // not wait for this thread, so each of them reaches its last act.
+  auto* status = qobject_cast<QLabel*>(Control(kStatusLineId));
+  int32_t last = 0;
+  for (int32_t running; (running = scanState.runningProbes.load()) != 0;) {
+    if (running == last) {
+      QThread::msleep(10);
+      continue;
+    }
+    const int32_t tick = ++scanState.spinnerTick;
+    last = running;
+    static constexpr char kSpinner[] = "/-\\";
+    status->setText(QChar::fromLatin1(kSpinner[((tick % 3) + 3) % 3]) + QStringLiteral("正在结束线程..."));
+    status->repaint();
+  }
+  RestoreScanArpEntriesBeforeExit();
+  ProcessExit()(0);
+}
+
+void CMACDlg::OnListRightClick() {}
+
+void CMACDlg::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  OnSysCommand(kCloseCommand);
+}
+
+void CMACDlg::keyPressEvent(QKeyEvent* event) {
+  // Esc does nothing; Enter reaches only a focused push button.
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
+
+void CMACDlg::contextMenuEvent(QContextMenuEvent* event) { systemMenu->popup(event->globalPos()); }

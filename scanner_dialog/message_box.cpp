@@ -1,0 +1,53 @@
+#include "scanner_dialog/message_box.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+MessageBoxHandler& InstalledHandler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+
+BoxAnswer RunQMessageBox(const MessageBoxRequest& request) {
+  QMessageBox::Icon icon = QMessageBox::Warning;
+  if (request.icon == BoxIcon::Question) icon = QMessageBox::Question;
+  if (request.icon == BoxIcon::Information) icon = QMessageBox::Information;
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if (request.buttons == BoxButtons::OkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  if (request.buttons == BoxButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+  QMessageBox box(icon, request.caption, request.text, buttons, request.owner);
+  switch (box.exec()) {
+    case QMessageBox::Cancel:
+      return BoxAnswer::Cancel;
+    case QMessageBox::Yes:
+      return BoxAnswer::Yes;
+    case QMessageBox::No:
+      return BoxAnswer::No;
+    default:
+      // Esc or the close box of a Yes/No box gives no: only a Yes goes on.
+      return request.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+  }
+}
+
+}  // namespace
+
+BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, BoxIcon icon, BoxButtons buttons) {
+  const MessageBoxRequest request{owner, ApplicationName(), text, icon, buttons};
+  const MessageBoxHandler& handler = InstalledHandler();
+  return handler ? handler(request) : RunQMessageBox(request);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  MessageBoxHandler previous = std::move(InstalledHandler());
+  InstalledHandler() = std::move(handler);
+  return previous;
+}
+
+QString ApplicationName() {
+  const QString path = QCoreApplication::applicationFilePath();
+  if (path.isEmpty()) return QStringLiteral("Lantrova");
+  return QFileInfo(path).completeBaseName();
+}
