@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ struct LookupCase {
   const char* macText;
   const char* vendorText;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.macText; }
 
 class LookupVendorCases : public testing::TestWithParam<LookupCase> {};
 
@@ -121,6 +124,8 @@ struct HexCase {
   unsigned value;
 };
 
+void PrintTo(const HexCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class ParseHexTextCases : public testing::TestWithParam<HexCase> {};
 
 TEST_P(ParseHexTextCases, ReadsDigits) {
@@ -165,6 +170,8 @@ struct CountryCase {
   const char* stored;
   const char* vendorText;
 };
+
+void PrintTo(const CountryCase& c, std::ostream* os) { *os << c.stored; }
 
 class CountryRule : public testing::TestWithParam<CountryCase> {};
 
