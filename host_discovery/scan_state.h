@@ -24,7 +24,9 @@ struct HostRecord {
   int32_t rowNumber = 0;
   int32_t locality = 0;
   char ipText[16] = {};
-  char macText[20] = {};
+  // A MacText (17 characters) or the refusal text "目标主机拒绝查询" (24
+  // bytes of UTF-8), with its terminating zero.
+  char macText[28] = {};
   char vendorText[128] = {};
   char hostName[64] = {};
 };

@@ -1,0 +1,102 @@
+#include "host_discovery/host_probe.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <new>
+
+#include "host_discovery/scan_dialog_port.h"
+#include "host_discovery/scan_rules.h"
+
+namespace {
+
+bool IsZeroMac(const char* macText) { return std::strcmp(macText, kZeroMacText) == 0; }
+
+// No MAC yet: the last query failed or gave the all-zero address.
+bool NoMac(int32_t result, const char* macText) { return result < 0 || IsZeroMac(macText); }
+
+template <size_t N>
+void CopyText(char (&field)[N], const char* text) {
+  static_assert(N > 0);
+  std::strncpy(field, text, N - 1);
+  field[N - 1] = '\0';
+}
+
+struct ProbeStart {
+  HostRecord* record;
+  ProbeEnvironment environment;
+};
+
+void* ProbeThreadMain(void* argument) {
+  ProbeStart* start = static_cast<ProbeStart*>(argument);
+  const ProbeStart copy = *start;
+  delete start;
+  RunHostProbe(*copy.record, copy.environment);
+  return nullptr;
+}
+
+}  // namespace
+
+void ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, HostQueries& queries) {
+  char* mac = record.macText;
+  int32_t result = 0;
+  if (record.locality == LocalSubnet) {
+    result = queries.QueryMacByArp(record.ipText, mac);
+  } else {
+    result = queries.QueryMacByNetBios(record.ipText, mac);
+    if (NoMac(result, mac)) result = queries.QueryMacByArp(record.ipText, mac);
+    // SNMP only at the slow levels (below maxSpeedLevel - 1).
+    if (speedLevel < maxSpeedLevel - 1 && NoMac(result, mac)) result = queries.QueryMacBySnmp(record.ipText, mac);
+  }
+  // ARP writes the MacText without a terminator; keep the field a string.
+  record.macText[sizeof record.macText - 1] = '\0';
+
+  if (result < 0 && !IsZeroMac(mac)) {
+    // Nobody answered.
+    record.vendorText[0] = '\0';
+    record.status.store(HostSkipped, std::memory_order_release);
+    return;
+  }
+  // Answered; without a usable address the host counts as refusing.
+  const bool hasAddress = !IsZeroMac(mac) && std::strchr(mac, '-') != nullptr;
+  if (hasAddress) queries.LookupVendor(mac, record.vendorText);
+  if (speedLevel < maxSpeedLevel) {
+    queries.ResolveHostName(record.ipText, record.hostName);
+  } else {
+    CopyText(record.hostName, " ");
+  }
+  if (!hasAddress) {
+    CopyText(record.macText, kRefusedMacText);
+    record.vendorText[0] = '\0';
+  }
+  record.status.store(HostFound, std::memory_order_release);
+}
+
+void RunHostProbe(HostRecord& record, const ProbeEnvironment& environment) {
+  ScanState& state = *environment.state;
+  ProbeHost(record, state.speedLevel.load(std::memory_order_relaxed),
+            state.maxSpeedLevel.load(std::memory_order_relaxed), *environment.queries);
+  // The record is the scan thread's from here on.
+  if (environment.dialog != nullptr) environment.dialog->StepProgress();
+  state.runningProbes.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool ThreadProbeLauncher::StartProbe(HostRecord* record) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, kProbeStackBytes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto* start = new (std::nothrow) ProbeStart{record, environment_};
+  if (start == nullptr) {
+    pthread_attr_destroy(&attributes);
+    return false;
+  }
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, ProbeThreadMain, start);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    delete start;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+// The probe over the real queries. Kept apart from host_probe.cpp so that
+// the engine's tests, which use fake queries, link without the network side.
+#include "host_discovery/host_probe.h"
+#include "host_discovery/probes.h"
+#include "vendor_directory/vendor_lookup.h"
+
+namespace {
+
+class NetworkQueries final : public HostQueries {
+ public:
+  int32_t QueryMacByArp(const char* ipText, char* macText) override { return ::QueryMacByArp(ipText, macText); }
+  int32_t QueryMacByNetBios(const char* ipText, char* macText) override {
+    return ::QueryMacByNetBios(ipText, macText);
+  }
+  int32_t QueryMacBySnmp(const char* ipText, char* macText) override { return ::QueryMacBySnmp(ipText, macText); }
+  void LookupVendor(const char* macText, char* vendorText) override { ::LookupVendor(macText, vendorText); }
+  void ResolveHostName(const char* ipText, char* hostName) override { ::ResolveHostName(ipText, hostName); }
+};
+
+}  // namespace
+
+HostQueries& NetworkHostQueries() {
+  static NetworkQueries queries;
+  return queries;
+}
+
+uint32_t HostProbingThread(void* record) {
+  const ProbeEnvironment environment{&scanState, &NetworkHostQueries(),
+                                     scanState.mainDialog.load(std::memory_order_acquire)};
+  RunHostProbe(*static_cast<HostRecord*>(record), environment);
+  return 0;
+}
