@@ -60,8 +60,6 @@ int32_t QueryMacByArp(const char* ipText, char* macText) {
 
 int32_t QueryMacByNetBios(const char* ipText, char* macText) {
   const auto request = BuildNodeStatusRequest();
-  SocketsSession sockets;
-  if (!sockets.started()) return -1;
   std::array<uint8_t, kNodeStatusReplySize> reply{};
   const UdpAnswer answer =
       UdpExchange(::inet_addr(ipText), kNetBiosNamePort, request, kNodeStatusTimeout, reply);
@@ -79,8 +77,6 @@ int32_t QueryMacByNetBios(const char* ipText, char* macText) {
 
 int32_t QueryNameBySnmp(const char* ipText, char* hostName) {
   const std::vector<uint8_t> request = BuildSysNameRequest(SnmpCommunity());
-  SocketsSession sockets;
-  if (!sockets.started()) return -1;
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpNameTimeout, buffer);
   switch (answer.outcome) {
@@ -94,8 +90,6 @@ int32_t QueryNameBySnmp(const char* ipText, char* hostName) {
 
 int32_t QueryMacBySnmp(const char* ipText, char* macText) {
   const std::vector<uint8_t> request = BuildIfPhysAddressRequest(SnmpCommunity());
-  SocketsSession sockets;
-  if (!sockets.started()) return -1;
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpMacTimeout, buffer);
   if (answer.outcome != UdpOutcome::Received) return -1;

@@ -35,6 +35,8 @@ class SocketHolder {
 
 UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> request,
                       std::chrono::microseconds timeout, std::span<uint8_t> answer) {
+  SocketsSession sockets;
+  if (!sockets.started()) return {UdpOutcome::CannotSend, 0};
   SocketHolder socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
   if (socket.fd() < 0) return {UdpOutcome::CannotSend, 0};
   const int on = 1;

@@ -22,7 +22,7 @@ class SocketsSession {
 };
 
 enum class UdpOutcome {
-  CannotSend,     // no socket, or the send failed
+  CannotSend,     // no socket start-up, no socket, or the send failed
   NoAnswer,       // nothing within the time-out
   ReceiveFailed,  // readable, but the receive failed (an ICMP error came back)
   Received,
@@ -33,7 +33,8 @@ struct UdpAnswer {
   size_t size = 0;  // bytes placed at the start of the answer buffer
 };
 
-// Sends request to dest (network byte order):port from an unbound UDP
+// Within one socket start-up/clean-up pair, sends request to dest
+// (network byte order):port from an unbound UDP
 // socket, waits up to timeout for the socket to become readable and
 // receives at most answer.size() bytes from any sender (a longer datagram is
 // cut). The socket asks for ICMP errors (IP_RECVERR), so a port-unreachable

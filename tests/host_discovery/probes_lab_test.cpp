@@ -63,31 +63,45 @@ INSTANTIATE_TEST_SUITE_P(
                     MacCase{"BehindTheRouter", netlab::kRemoteResponder.ip, -1, kUntouched}),
     CaseName);
 
-// ---- NetBIOS node status ----
+// ---- node status and SNMP address queries ----
 
-class NodeStatusLabTest : public LabQuery, public testing::WithParamInterface<MacCase> {};
+struct AddressQueryCase {
+  const char* name;
+  int32_t (*query)(const char* ipText, char* macText);
+  const char* ipText;
+  int32_t result;
+  const char* macText;  // the buffer afterwards, terminating zero included
+};
 
-TEST_P(NodeStatusLabTest, TakesTheReportedAdapterAddress) {
-  const MacCase& c = GetParam();
+class AddressQueryLabTest : public LabQuery, public testing::WithParamInterface<AddressQueryCase> {};
+
+TEST_P(AddressQueryLabTest, TakesTheReportedAddress) {
+  const AddressQueryCase& c = GetParam();
   char macText[kMacTextSize];
   FillUntouched(macText);
-  EXPECT_EQ(QueryMacByNetBios(c.ipText, macText), c.result);
+  EXPECT_EQ(c.query(c.ipText, macText), c.result);
   EXPECT_STREQ(macText, c.macText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hosts, NodeStatusLabTest,
+    Hosts, AddressQueryLabTest,
     testing::Values(
-        MacCase{"Responder", netlab::kResponder.ip, 0, netlab::kResponder.mac},
-        MacCase{"RemoteResponder", netlab::kRemoteResponder.ip, 0, netlab::kRemoteResponder.mac},
+        AddressQueryCase{"NodeStatusResponder", QueryMacByNetBios, netlab::kResponder.ip, 0, netlab::kResponder.mac},
+        AddressQueryCase{"NodeStatusRemoteResponder", QueryMacByNetBios, netlab::kRemoteResponder.ip, 0,
+                         netlab::kRemoteResponder.mac},
         // Samba reports no adapter address.
-        MacCase{"Nmbd", netlab::kNmbd.ip, 0, kNoMacText},
-        MacCase{"RemoteNmbd", netlab::kRemoteNmbd.ip, 0, kNoMacText},
+        AddressQueryCase{"NodeStatusNmbd", QueryMacByNetBios, netlab::kNmbd.ip, 0, kNoMacText},
+        AddressQueryCase{"NodeStatusRemoteNmbd", QueryMacByNetBios, netlab::kRemoteNmbd.ip, 0, kNoMacText},
         // Port unreachable: the receive fails and the reply reads as zeros.
-        MacCase{"HostWithoutNetBios", netlab::kAlpha.ip, 0, kNoMacText},
+        AddressQueryCase{"NodeStatusWithoutNetBios", QueryMacByNetBios, netlab::kAlpha.ip, 0, kNoMacText},
         // Nothing can be sent to the broadcast address from a plain socket.
-        MacCase{"Broadcast", "255.255.255.255", -1, kUntouched}),
-    CaseName);
+        AddressQueryCase{"NodeStatusBroadcast", QueryMacByNetBios, "255.255.255.255", -1, kUntouched},
+        // GetNext of ifPhysAddress.1 answers with interface 2, the agent's eth0.
+        AddressQueryCase{"SnmpRemoteAgent", QueryMacBySnmp, netlab::kRemoteAgent.ip, 0, netlab::kRemoteAgent.mac},
+        AddressQueryCase{"SnmpAgent", QueryMacBySnmp, netlab::kAgent.ip, 0, netlab::kAgent.mac},
+        AddressQueryCase{"SnmpNoAgent", QueryMacBySnmp, netlab::kNoName.ip, -1, kUntouched},
+        AddressQueryCase{"SnmpBroadcast", QueryMacBySnmp, "255.255.255.255", -1, kUntouched}),
+    [](const testing::TestParamInfo<AddressQueryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LabQuery, NodeStatusOfASilentHostTimesOut) {
   char macText[kMacTextSize];
@@ -126,24 +140,6 @@ TEST_F(LabQuery, SnmpNameUsesTheCommunitySetting) {
   ASSERT_TRUE(SetSnmpCommunity(netlab::kSnmpCommunity));
   EXPECT_EQ(QueryNameBySnmp(netlab::kAgent.ip, hostName), 0);
 }
-
-class SnmpMacLabTest : public LabQuery, public testing::WithParamInterface<MacCase> {};
-
-TEST_P(SnmpMacLabTest, TakesTheSecondInterfacesAddress) {
-  const MacCase& c = GetParam();
-  char macText[kMacTextSize];
-  FillUntouched(macText);
-  EXPECT_EQ(QueryMacBySnmp(c.ipText, macText), c.result);
-  EXPECT_STREQ(macText, c.macText);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, SnmpMacLabTest,
-    testing::Values(MacCase{"RemoteAgent", netlab::kRemoteAgent.ip, 0, netlab::kRemoteAgent.mac},
-                    MacCase{"Agent", netlab::kAgent.ip, 0, netlab::kAgent.mac},
-                    MacCase{"NoAgent", netlab::kNoName.ip, -1, kUntouched},
-                    MacCase{"Broadcast", "255.255.255.255", -1, kUntouched}),
-    CaseName);
 
 // ---- host names ----
 
