@@ -1,0 +1,101 @@
+// The machine's own interfaces, addresses and names as seen from the lab's
+// scanner namespace.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/adapters.h"
+#include "platform/local_host.h"
+#include "platform/reverse_dns.h"
+#include "tests/netlab/lab_topology.h"
+#include "tests/platform/lab_guard.h"
+
+namespace platform {
+namespace {
+
+uint32_t Ip(const char* text) { return ::inet_addr(text); }
+
+TEST(LabAdapters, BothInterfacesInOrderWithTheirGateways) {
+  REQUIRE_LAB();
+  const auto adapters = ListAdapters();
+  ASSERT_EQ(adapters.size(), 2u);
+
+  EXPECT_EQ(adapters[0].name, "eth0");
+  ASSERT_EQ(adapters[0].addresses.size(), 1u);
+  EXPECT_EQ(adapters[0].addresses[0].ipText, netlab::kScannerLan1.ip);
+  EXPECT_EQ(adapters[0].addresses[0].maskText, netlab::kLan1Mask);
+  EXPECT_EQ(adapters[0].gatewayText, netlab::kRouterLan1.ip);
+
+  EXPECT_EQ(adapters[1].name, "eth1");
+  ASSERT_EQ(adapters[1].addresses.size(), 1u);
+  EXPECT_EQ(adapters[1].addresses[0].ipText, netlab::kScannerLan2.ip);
+  EXPECT_EQ(adapters[1].addresses[0].maskText, netlab::kLan2Mask);
+  EXPECT_EQ(adapters[1].gatewayText, "0.0.0.0");
+  EXPECT_LT(adapters[0].index, adapters[1].index);
+}
+
+TEST(LabOwnAddresses, BothAddressesInInterfaceOrder) {
+  REQUIRE_LAB();
+  const std::vector<uint32_t> expected{Ip(netlab::kScannerLan1.ip), Ip(netlab::kScannerLan2.ip)};
+  EXPECT_EQ(OwnIpv4Addresses(), expected);
+}
+
+struct ReverseCase {
+  const char* name;
+  const char* address;
+  const char* hostName;  // nullptr: no name
+};
+
+class LabReverseLookupTest : public testing::TestWithParam<ReverseCase> {};
+
+TEST_P(LabReverseLookupTest, GivesTheDnsName) {
+  REQUIRE_LAB();
+  std::string name = "untouched";
+  const bool found = ReverseLookup(Ip(GetParam().address), name);
+  if (GetParam().hostName == nullptr) {
+    EXPECT_FALSE(found) << name;
+    EXPECT_EQ(name, "untouched");
+  } else {
+    ASSERT_TRUE(found);
+    EXPECT_EQ(name, GetParam().hostName);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, LabReverseLookupTest,
+                         testing::Values(ReverseCase{"Alpha", netlab::kAlpha.ip, netlab::kAlphaPtr},
+                                         ReverseCase{"Bravo", netlab::kBravo.ip, netlab::kBravoPtr},
+                                         ReverseCase{"HostWithoutName", netlab::kNoName.ip, nullptr},
+                                         ReverseCase{"Silent", netlab::kSilentLan1, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ForwardCase {
+  const char* name;
+  std::string hostName;
+  const char* address;  // nullptr: does not resolve
+};
+
+class LabForwardLookupTest : public testing::TestWithParam<ForwardCase> {};
+
+TEST_P(LabForwardLookupTest, GivesTheFirstAddress) {
+  REQUIRE_LAB();
+  uint32_t address = 0xDEADBEEF;
+  const bool found = ForwardLookup(GetParam().hostName, address);
+  if (GetParam().address == nullptr) {
+    EXPECT_FALSE(found);
+    EXPECT_EQ(address, 0xDEADBEEFu);
+  } else {
+    ASSERT_TRUE(found);
+    EXPECT_EQ(address, Ip(GetParam().address));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, LabForwardLookupTest,
+                         testing::Values(ForwardCase{"Alpha", netlab::kAlphaPtr, netlab::kAlpha.ip},
+                                         ForwardCase{"DottedAddress", netlab::kRemoteAgent.ip, netlab::kRemoteAgent.ip},
+                                         ForwardCase{"UnknownName", "nosuch.lab.example", nullptr},
+                                         ForwardCase{"Empty", "", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform
