@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 #include "platform/arp_packet.h"
@@ -43,6 +44,23 @@ constexpr uint16_t kDiscardPort = 9;
 // LAN host answers within a millisecond, so the first look comes early.
 constexpr int kFirstPollMs = 2;
 constexpr int kMaxPollMs = 50;
+
+// Kernel resolutions running at once. Each holds one entry in the kernel's
+// table (gc_thresh3: 1,024 by default, live hosts' entries included). With
+// CAP_NET_ADMIN we delete our entry when done; without it an unanswered
+// entry lives on for the kernel's full 3 s before it fails and may be
+// collected, about 2.4 times our 1.25 s wait, so 320 queries at once leave
+// at most about 770 such entries and the table keeps room.
+constexpr std::ptrdiff_t kKernelResolutionSlots = 320;
+std::counting_semaphore<kKernelResolutionSlots> kernelSlots(kKernelResolutionSlots);
+
+class SlotHold {
+ public:
+  SlotHold() { kernelSlots.acquire(); }
+  ~SlotHold() { kernelSlots.release(); }
+  SlotHold(const SlotHold&) = delete;
+  SlotHold& operator=(const SlotHold&) = delete;
+};
 
 class Fd {
  public:
@@ -177,6 +195,7 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
     *answer = *entry;
     return 0;
   }
+  SlotHold slot;
   if (!triggerResolution(destIp)) return kArpNoAnswer;
 
   int result = kArpNoAnswer;

@@ -31,14 +31,6 @@ using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
 
 AddrPtr ipv4Addr(uint32_t ip) { return AddrPtr(nl_addr_build(AF_INET, &ip, sizeof ip)); }
 
-uint32_t ipv4Of(nl_addr* a) {
-  uint32_t ip = 0;
-  if (a && nl_addr_get_family(a) == AF_INET && nl_addr_get_len(a) == sizeof ip) {
-    std::memcpy(&ip, nl_addr_get_binary_addr(a), sizeof ip);
-  }
-  return ip;
-}
-
 // Sends one "get" request and hands the answer to parse. The kernel answers
 // with one message and then its acknowledgement, or with an error alone;
 // both are read, so the next request on the same socket starts clean (libnl
@@ -97,6 +89,14 @@ std::map<std::string, InterfaceInfo> readInterfaces() {
 
 }  // namespace
 
+uint32_t Ipv4Of(nl_addr* a) {
+  uint32_t ip = 0;
+  if (a && nl_addr_get_family(a) == AF_INET && nl_addr_get_len(a) == sizeof ip) {
+    std::memcpy(&ip, nl_addr_get_binary_addr(a), sizeof ip);
+  }
+  return ip;
+}
+
 RouteSocket::RouteSocket() {
   nl_sock* s = nl_socket_alloc();
   if (!s) return;
@@ -129,7 +129,7 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
   requestOne(sock.get(), msg, [&](nlmsghdr* hdr) {
     rtnl_route* route = nullptr;
     if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
-    result.preferredSource = ipv4Of(rtnl_route_get_pref_src(route));
+    result.preferredSource = Ipv4Of(rtnl_route_get_pref_src(route));
     rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
     int type = rtnl_route_get_type(route);
     if (type == RTN_LOCAL) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct nl_sock;
+struct nl_addr;
 
 namespace platform {
 
@@ -60,6 +61,9 @@ std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip);
 // failed.
 std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip,
                                            int* error = nullptr);
+
+// The IPv4 address a libnl address holds, 0 when it holds none.
+uint32_t Ipv4Of(nl_addr* addr);
 
 // Deletes one entry; 0 when it is gone (also when it was not there).
 int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip);

@@ -55,14 +55,6 @@ int forEachIpv4Neighbour(RouteSocket& sock, Visit visit) {
   return 0;
 }
 
-uint32_t ipv4Of(nl_addr* a) {
-  uint32_t ip = 0;
-  if (a && nl_addr_get_family(a) == AF_INET && nl_addr_get_len(a) == sizeof ip) {
-    std::memcpy(&ip, nl_addr_get_binary_addr(a), sizeof ip);
-  }
-  return ip;
-}
-
 }  // namespace
 
 int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
@@ -71,7 +63,7 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
   return forEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
     NeighbourRow row;
     row.interfaceIndex = static_cast<uint32_t>(rtnl_neigh_get_ifindex(neigh));
-    row.address = ipv4Of(rtnl_neigh_get_dst(neigh));
+    row.address = Ipv4Of(rtnl_neigh_get_dst(neigh));
     if (nl_addr* ll = rtnl_neigh_get_lladdr(neigh)) {
       row.physLen = std::min<uint32_t>(nl_addr_get_len(ll), sizeof row.physAddr);
       std::memcpy(row.physAddr, nl_addr_get_binary_addr(ll), row.physLen);
@@ -86,7 +78,7 @@ int FlushNeighbourTable(uint32_t interfaceIndex) {
   std::vector<uint32_t> addresses;
   int err = forEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
     if (static_cast<uint32_t>(rtnl_neigh_get_ifindex(neigh)) == interfaceIndex) {
-      addresses.push_back(ipv4Of(rtnl_neigh_get_dst(neigh)));
+      addresses.push_back(Ipv4Of(rtnl_neigh_get_dst(neigh)));
     }
   });
   if (err < 0) return err;

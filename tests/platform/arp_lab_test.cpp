@@ -12,6 +12,7 @@
 #include "platform/arp_paths.h"
 #include "platform/neighbour_netlink.h"
 #include "tests/platform/arp_lab_support.h"
+#include "tests/platform/lab_guard.h"
 
 namespace {
 
@@ -51,13 +52,22 @@ void forget(uint32_t address) {
   platform::DeleteNeighbour(nl, IndexOf("eth1"), address);
 }
 
+// Every test here sends real requests: only inside the lab.
+class ArpLab : public testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_LAB(); }
+};
+
+template <typename Param>
+class ArpLabP : public ArpLab, public testing::WithParamInterface<Param> {};
+
 struct HostCase {
   netlab::LabHost host;
   netlab::LabHost scanner;  // our address on the host's LAN
   ArpPath path;
 };
 
-class SendArpLearns : public testing::TestWithParam<HostCase> {};
+using SendArpLearns = ArpLabP<HostCase>;
 
 TEST_P(SendArpLearns, MacOfLiveHostAndLeavesNoEntry) {
   const HostCase& c = GetParam();
@@ -93,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(i.param.host.role) + "_" + pathName(i.param.path);
     });
 
-class SendArpSilent : public testing::TestWithParam<ArpPath> {};
+using SendArpSilent = ArpLabP<ArpPath>;
 
 TEST_P(SendArpSilent, GivesUpAfterTheAttemptsAndLeavesNoEntry) {
   uint32_t dest = Ip(netlab::kSilentLan1);
@@ -128,7 +138,7 @@ struct UnreachableCase {
   ArpPath path;
 };
 
-class SendArpUnreachable : public testing::TestWithParam<UnreachableCase> {};
+using SendArpUnreachable = ArpLabP<UnreachableCase>;
 
 TEST_P(SendArpUnreachable, LengthZeroAtOnceWithoutTraffic) {
   uint32_t dest = Ip(GetParam().ip);
@@ -154,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreachableCase{"Multicast", "224.0.0.1", ArpPath::kAutomatic}),
     [](const testing::TestParamInfo<UnreachableCase>& i) { return std::string(i.param.name); });
 
-class SendArpOwnAddress : public testing::TestWithParam<netlab::LabHost> {};
+using SendArpOwnAddress = ArpLabP<netlab::LabHost>;
 
 TEST_P(SendArpOwnAddress, AnswersInterfaceMacWithoutTraffic) {
   uint32_t dest = Ip(GetParam().ip);
@@ -172,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, SendArpOwnAddress, testing::Values(netlab::
                            return std::string(i.param.ip == netlab::kScannerLan1.ip ? "Eth0" : "Eth1");
                          });
 
-TEST(SendArp, AutomaticWayLearnsLiveHost) {
+TEST_F(ArpLab, AutomaticWayLearnsLiveHost) {
   uint32_t dest = Ip(netlab::kBravo.ip);
   Answer a;
   a.result = platform::SendArp(dest, 0, a.bytes.data(), &a.len);
@@ -181,7 +191,7 @@ TEST(SendArp, AutomaticWayLearnsLiveHost) {
   EXPECT_EQ(a.mac(), MacOf(netlab::kBravo));
 }
 
-TEST(SendArp, RefusesUnusableArgumentsWithoutTraffic) {
+TEST_F(ArpLab, RefusesUnusableArgumentsWithoutTraffic) {
   ArpWatch watch;
   ASSERT_TRUE(watch.ok());
   uint32_t alpha = Ip(netlab::kAlpha.ip);
@@ -204,8 +214,24 @@ TEST(SendArp, RefusesUnusableArgumentsWithoutTraffic) {
   EXPECT_EQ(watch.RequestsFor(alpha), 0);
 }
 
+// Without CAP_NET_RAW the raw way is refused and the automatic way lets the
+// kernel resolve instead.
+TEST_F(ArpLab, WithoutRawSocketsTheKernelResolves) {
+  uint32_t dest = Ip(netlab::kAlpha.ip);
+  forget(dest);
+  lab_guard::WithoutRawSockets unprivileged;
+  Answer raw = ask(ArpPath::kRawSocket, dest);
+  EXPECT_NE(raw.result, 0);
+  EXPECT_EQ(raw.len, 0u);
+  EXPECT_TRUE(raw.untouched());
+  Answer automatic = ask(ArpPath::kAutomatic, dest);
+  ASSERT_EQ(automatic.result, 0);
+  EXPECT_EQ(automatic.len, 6u);
+  EXPECT_EQ(automatic.mac(), MacOf(netlab::kAlpha));
+}
+
 // A query given one of our own addresses as the source asks from it.
-TEST(SendArp, RequestCarriesGivenSource) {
+TEST_F(ArpLab, RequestCarriesGivenSource) {
   uint32_t dest = Ip(netlab::kAlpha.ip);
   ArpWatch watch;
   ASSERT_TRUE(watch.ok());

@@ -11,6 +11,7 @@
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
 #include "tests/platform/arp_lab_support.h"
+#include "tests/platform/lab_guard.h"
 
 namespace {
 
@@ -25,13 +26,16 @@ constexpr const char* kStaticMacText = "02-00-5E-10-00-7B";
 class NeighbourTable : public testing::Test {
  protected:
   void SetUp() override {
+    REQUIRE_LAB();
     eth0_ = IndexOf("eth0");
     eth1_ = IndexOf("eth1");
     ASSERT_GT(eth0_, 0);
     ASSERT_GT(eth1_, 0);
     Clean();
   }
-  void TearDown() override { Clean(); }
+  void TearDown() override {
+    if (lab_guard::InsideLab()) Clean();
+  }
 
   // Takes out whatever this suite may have put in.
   void Clean() {
