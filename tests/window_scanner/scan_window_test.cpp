@@ -1,0 +1,499 @@
+// The window: its controls, start-up work, address boxes, about panel, and
+// scans and saving against a fake network.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <map>
+
+#include "fake_network.h"
+#include "gui_test_main.h"
+#include "window_scanner/scan_window.h"
+#include "window_scanner/window_texts.h"
+
+namespace window_scanner {
+namespace {
+
+using namespace std::chrono_literals;
+using gui_test::WaitUntil;
+
+constexpr std::string_view kMakers =
+    "00-1B-21|Intel Corporate\r\n"
+    "00-25-9E|HUAWEI TECHNOLOGIES CO.,LTD\r\n"
+    "F4-F2-6D|TP-LINK TECHNOLOGIES CO.,LTD.\r\n"
+    "00-1B-21|Second Intel Line\r\n";
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+std::vector<AdapterRecord> NoAdapters() { return {}; }
+
+class ScanWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { fake_network::Reset(); }
+  void TearDown() override {
+    window.reset();
+    // Probes are never joined; let the last ones end before the fake
+    // network is reset for the next test.
+    EXPECT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
+  }
+
+  void Open(ScanWindow::AdapterSource adapters = NoAdapters) {
+    window = std::make_unique<ScanWindow>(fake_network::Services(), std::move(adapters), kMakers);
+    window->show();
+  }
+  template <class T>
+  T* Child(const char* name) const {
+    T* child = window->findChild<T*>(U(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  QLineEdit* Edit(int n) const { return Child<QLineEdit>(("编辑框" + std::to_string(n)).c_str()); }
+  QPushButton* Button(int n) const {
+    return Child<QPushButton>(("按钮" + std::to_string(n)).c_str());
+  }
+  QTableWidget* Grid() const { return Child<QTableWidget>("高级表格1"); }
+  QProgressBar* Bar() const { return Child<QProgressBar>("进度条1"); }
+  QLabel* Status() const { return Child<QLabel>("标签4"); }
+  QString Cell(int row, int column) const {
+    const QTableWidgetItem* item = Grid()->item(row, column);
+    return item != nullptr ? item->text() : QString();
+  }
+  void SetRange(const char* a, const char* b, const char* c, const char* first, const char* last) {
+    Edit(1)->setText(a);
+    Edit(2)->setText(b);
+    Edit(3)->setText(c);
+    Edit(4)->setText(first);
+    Edit(5)->setText(last);
+  }
+  // Clicks the scan button and waits until the scan has finished.
+  bool ScanAndWait(std::chrono::milliseconds limit = 20s) {
+    QTest::mouseClick(Button(1), Qt::LeftButton);
+    return WaitUntil([this] { return Button(1)->isEnabled(); }, limit);
+  }
+  // Rows by address: {type, mac, host name, maker, reply time}.
+  std::map<QString, std::array<QString, 5>> RowsByAddress() const {
+    std::map<QString, std::array<QString, 5>> rows;
+    for (int row = 1; row < Grid()->rowCount(); ++row)
+      rows[Cell(row, 1)] = {Cell(row, 0), Cell(row, 2), Cell(row, 3), Cell(row, 4), Cell(row, 5)};
+    return rows;
+  }
+
+  std::unique_ptr<ScanWindow> window;
+};
+
+struct ControlCase {
+  const char* name;
+  const char* parent;  // design name of the parent, "" for the window
+  QRect rect;
+  const char* text;
+  bool visible;
+  bool enabled;
+};
+
+TEST_F(ScanWindowTest, ControlsSitWhereTheLayoutPutsThem) {
+  Open();
+  const ControlCase controls[] = {
+      {"分组框1", "", {8, 8, 312, 64}, "扫描IP地址范围", true, true},
+      {"编辑框1", "分组框1", {16, 24, 48, 24}, "192", true, true},
+      {"编辑框2", "分组框1", {64, 24, 48, 24}, "168", true, true},
+      {"编辑框3", "分组框1", {112, 24, 48, 24}, "3", true, true},
+      {"编辑框4", "分组框1", {160, 24, 48, 24}, "1", true, true},
+      {"标签1", "分组框1", {208, 24, 16, 24}, "-", true, true},
+      {"编辑框5", "分组框1", {224, 24, 48, 24}, "254", true, true},
+      {"调节器1", "分组框1", {280, 16, 20, 40}, nullptr, true, true},
+      {"标签2", "", {336, 3, 104, 32}, "此电脑IP地址：", true, true},
+      {"编辑框6", "", {440, 8, 112, 24}, "", true, true},
+      {"标签3", "", {336, 38, 104, 32}, "此电脑网关：", true, true},
+      {"编辑框7", "", {440, 40, 112, 24}, "", true, true},
+      {"按钮2", "", {560, 24, 72, 32}, "关于", true, true},
+      {"按钮1", "", {8, 80, 72, 32}, "扫描", true, true},
+      {"按钮3", "", {88, 80, 72, 32}, "保存", true, false},
+      {"标签4", "", {176, 80, 464, 32}, "", true, true},
+      {"进度条1", "", {8, 120, 632, 24}, nullptr, true, true},
+      {"高级表格1", "", {8, 152, 632, 400}, nullptr, true, true},
+      {"分组框2", "", {128, 16, 376, 536}, "关于本工具", false, true},
+      {"标签5", "分组框2", {16, 24, 344, 504}, nullptr, false, true},
+  };
+  for (const ControlCase& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = Child<QWidget>(c.name);
+    ASSERT_NE(w, nullptr);
+    const QString parentName = w->parentWidget() == window.get() ? QString()
+                                                                 : w->parentWidget()->objectName();
+    EXPECT_EQ(parentName, U(c.parent));
+    EXPECT_EQ(w->geometry(), c.rect);
+    EXPECT_EQ(w->isVisible(), c.visible);
+    EXPECT_EQ(w->isEnabled(), c.enabled);
+    if (c.text == nullptr) continue;
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+    if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+    EXPECT_EQ(text, U(c.text));
+  }
+  EXPECT_NE(window->findChild<QFileDialog*>(U("通用对话框1")), nullptr);
+  EXPECT_EQ(window->windowTitle(), U("Lantrovav0.05 220723"));
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(Edit(n)->maxLength(), 3);
+  EXPECT_GT(Edit(5)->maxLength(), 3);
+  EXPECT_TRUE(Edit(6)->isReadOnly());
+  EXPECT_TRUE(Edit(7)->isReadOnly());
+  EXPECT_FALSE(Edit(1)->isReadOnly());
+  EXPECT_EQ(Edit(1)->font().pixelSize(), 16);
+  EXPECT_EQ(Edit(6)->font().pixelSize(), 14);
+  EXPECT_EQ(Status()->font().pixelSize(), 12);
+  EXPECT_EQ(Bar()->maximum(), 254);
+  EXPECT_EQ(Bar()->value(), 0);
+  // The octet boxes take digits only.
+  Edit(1)->clear();
+  QTest::keyClicks(Edit(1), "1a.");
+  EXPECT_EQ(Edit(1)->text(), "1");
+}
+
+TEST_F(ScanWindowTest, AboutPanelCoversTheGridAndHidesOnALeftClick) {
+  Open();
+  auto* panel = Child<QGroupBox>("分组框2");
+  auto* text = Child<QLabel>("标签5");
+  EXPECT_EQ(text->text(), U(kAboutText).remove('\r'));
+  QTest::mouseClick(Button(2), Qt::LeftButton);
+  ASSERT_TRUE(panel->isVisible());
+  // What lies under a point inside both the grid and the panel is the panel.
+  QWidget* top = window->childAt(QPoint(300, 300));
+  EXPECT_TRUE(top == panel || panel->isAncestorOf(top));
+  QTest::mouseClick(text, Qt::RightButton);
+  EXPECT_TRUE(panel->isVisible());
+  QTest::mouseClick(text, Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  QTest::mouseClick(Button(2), Qt::LeftButton);
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ScanWindowTest, StartUpPresetsTheBoxesFromTheFirstAdapterWithAGateway) {
+  Open([] {
+    return std::vector<AdapterRecord>{{"10.1.1.5", "0.0.0.0"}, {"192.168.7.20", "192.168.7.1"}};
+  });
+  EXPECT_EQ(Edit(6)->text(), "192.168.7.20");
+  EXPECT_EQ(Edit(7)->text(), "192.168.7.1");
+  EXPECT_EQ(Edit(1)->text(), "192");
+  EXPECT_EQ(Edit(2)->text(), "168");
+  EXPECT_EQ(Edit(3)->text(), "7");
+  EXPECT_EQ(Edit(4)->text(), "1");
+  EXPECT_EQ(Edit(5)->text(), "254");
+  EXPECT_EQ(window->vendors().prefixes.size(), 4u);
+  EXPECT_FALSE(QFile::exists(window->programDirectory() + U(kVendorFileName)));
+}
+
+TEST_F(ScanWindowTest, NoAdapterWithAGatewayLeavesThePresets) {
+  Open([] { return std::vector<AdapterRecord>{{"10.1.1.5", "0.0.0.0"}}; });
+  EXPECT_EQ(Edit(6)->text(), "");
+  EXPECT_EQ(Edit(7)->text(), "");
+  EXPECT_EQ(Edit(1)->text(), "192");
+  EXPECT_EQ(Edit(3)->text(), "3");
+}
+
+struct FocusCase {
+  const char* name;
+  int box;
+  std::function<void(QLineEdit*)> act;
+  int focusedBox;  // 0: the focus stays where it was
+};
+
+class FocusMoveTest : public ScanWindowTest, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FocusMoveTest, HandsFocusToTheNextBox) {
+  Open();
+  QLineEdit* box = Edit(GetParam().box);
+  box->setFocus();
+  GetParam().act(box);
+  const int expected = GetParam().focusedBox == 0 ? GetParam().box : GetParam().focusedBox;
+  EXPECT_EQ(window->focusWidget(), Edit(expected));
+  if (GetParam().focusedBox != 0) {
+    QLineEdit* next = Edit(expected);
+    EXPECT_EQ(next->selectedText(), next->text().left(3));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, FocusMoveTest,
+    testing::Values(
+        FocusCase{"ThirdDigit", 1,
+                  [](QLineEdit* e) {
+                    e->clear();
+                    QTest::keyClicks(e, "192");
+                  },
+                  2},
+        FocusCase{"TwoDigitsStay", 2,
+                  [](QLineEdit* e) {
+                    e->clear();
+                    QTest::keyClicks(e, "16");
+                  },
+                  0},
+        FocusCase{"PeriodKey", 4, [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Period); }, 5},
+        FocusCase{"PeriodInLastBoxStays", 5,
+                  [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Period); }, 0},
+        FocusCase{"KeypadDecimalStays", 3,
+                  [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Period, Qt::KeypadModifier); }, 0},
+        FocusCase{"InputMethodKey", 3,
+                  [](QLineEdit* e) {
+                    QInputMethodEvent event(QStringLiteral("a"), {});
+                    QApplication::sendEvent(e, &event);
+                  },
+                  4},
+        FocusCase{"ProgramWrittenTextStays", 1, [](QLineEdit* e) { e->setText("10"); e->setText("100"); },
+                  0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanWindowTest, SpinArrowsStepTheThirdOctet) {
+  Open();
+  auto* up = Child<QWidget>("调节器1")->findChild<QToolButton*>("up");
+  auto* down = Child<QWidget>("调节器1")->findChild<QToolButton*>("down");
+  ASSERT_TRUE(up && down);
+  Edit(3)->setText("255");
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(Edit(3)->text(), "256");
+  Edit(3)->setText("0");
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(Edit(3)->text(), "0");
+  Edit(3)->setText("7");
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(Edit(3)->text(), "6");
+}
+
+// A small LAN: the window's own address .2, an Intel PC with a name, a
+// Huawei host that answers only the second echo and has a name that is
+// not asked for, a host whose ARP query fails, and a silent address.
+void FillSmallLan() {
+  auto& hosts = fake_network::Lan().hosts;
+  hosts["10.0.0.1"] = {.mac = {0xF4, 0xF2, 0x6D, 0, 0, 1}, .rttMs = 3};
+  hosts["10.0.0.2"] = {.mac = {0x00, 0x1B, 0x21, 0, 0, 2}, .rttMs = 0};
+  hosts["10.0.0.3"] = {.mac = {0x00, 0x1B, 0x21, 0, 0, 3}, .ptrName = "pc3.lab.example", .rttMs = 7};
+  hosts["10.0.0.4"] = {.silentEchoes = 1,
+                       .mac = {0x00, 0x25, 0x9E, 0, 0, 4},
+                       .ptrName = "huawei4.lab.example",
+                       .rttMs = 2};
+  hosts["10.0.0.5"] = {.rttMs = 1};
+}
+
+std::vector<AdapterRecord> SmallLanAdapter() { return {{"10.0.0.2", "10.0.0.254"}}; }
+
+TEST_F(ScanWindowTest, ScanListsAnsweringHostsWithMakersNamesAndTimes) {
+  FillSmallLan();
+  Open(SmallLanAdapter);
+  SetRange("10", "0", "0", "1", "6");
+  ASSERT_TRUE(ScanAndWait());
+  using Row = std::array<QString, 5>;
+  const auto rows = RowsByAddress();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.at("10.0.0.2"), (Row{U("本机"), "00-1B-21-00-00-02", "", "Intel Corporate", "0"}));
+  EXPECT_EQ(rows.at("10.0.0.1"), (Row{rows.at("10.0.0.1")[0], "F4-F2-6D-00-00-01", "",
+                                      "TP-LINK TECHNOLOGIES CO.,LTD.", "3"}));
+  EXPECT_EQ(rows.at("10.0.0.3"), (Row{rows.at("10.0.0.3")[0], "00-1B-21-00-00-03",
+                                      "pc3.lab.example", "Intel Corporate", "7"}));
+  EXPECT_EQ(rows.at("10.0.0.4"), (Row{rows.at("10.0.0.4")[0], "00-25-9E-00-00-04", "",
+                                      "HUAWEI TECHNOLOGIES CO.,LTD", "2"}));
+  EXPECT_EQ(rows.at("10.0.0.5"), (Row{rows.at("10.0.0.5")[0], "", "", "", "1"}));
+  // Every other row is numbered by its own position; the own row keeps its
+  // place in the count.
+  for (int row = 1; row < Grid()->rowCount(); ++row) {
+    if (Cell(row, 1) != "10.0.0.2") EXPECT_EQ(Cell(row, 0), QString::number(row) + ".");
+  }
+  // The host that answered only the second echo comes last.
+  EXPECT_EQ(Cell(Grid()->rowCount() - 1, 1), "10.0.0.4");
+  // Names are asked for PC makers only, and no ARP query for a silent host.
+  auto reverse = fake_network::Lan().reverseQueries;
+  std::sort(reverse.begin(), reverse.end());
+  EXPECT_EQ(reverse, (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
+  const auto& arp = fake_network::Lan().arpQueries;
+  EXPECT_EQ(std::count(arp.begin(), arp.end(), "10.0.0.6"), 0);
+  // The silent address got two echoes, each with the payload of 32 spaces.
+  int silentEchoes = 0;
+  for (const auto& echo : fake_network::Lan().echoes) {
+    EXPECT_EQ(echo.payloadLen, 32u);
+    EXPECT_EQ(echo.timeoutMs, 1500u);
+    silentEchoes += echo.echoTo == "10.0.0.6";
+  }
+  EXPECT_EQ(silentEchoes, 2);
+  EXPECT_EQ(Bar()->value(), Bar()->maximum());
+  EXPECT_TRUE(Button(3)->isEnabled());
+  const QString status = Status()->text();
+  EXPECT_TRUE(status.startsWith(U(kScanStartText) + U("共用时 "))) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(U("秒。")));
+  EXPECT_EQ(status.count(U("共用时")), 1);
+}
+
+struct RangeCase {
+  const char* name;
+  const char* first;
+  const char* last;
+  int answering;  // hosts 1..answering answer at once; others are silent
+  int rows;
+  bool saveEnabled;
+  int barValue;
+};
+
+class ScanRangeTest : public ScanWindowTest, public testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ScanRangeTest, EveryRangeFinishesExactlyOnce) {
+  for (int i = 1; i <= GetParam().answering; ++i)
+    fake_network::Lan().hosts["10.0.0." + std::to_string(i)] = {.mac = {2, 0, 0, 0, 0, uint8_t(i)}};
+  Open(SmallLanAdapter);
+  SetRange("10", "0", "0", GetParam().first, GetParam().last);
+  ASSERT_TRUE(ScanAndWait(30s));
+  // Late probes would finish the scan a second time, were that possible.
+  ASSERT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
+  QTest::qWait(20);
+  EXPECT_EQ(Status()->text().count(U("共用时")), 1);
+  EXPECT_EQ(Grid()->rowCount() - 1, GetParam().rows);
+  EXPECT_EQ(Button(3)->isEnabled(), GetParam().saveEnabled);
+  EXPECT_EQ(Bar()->value(), GetParam().barValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ScanRangeTest,
+    testing::Values(RangeCase{"FirstAboveLastStartsNoProbe", "5", "4", 3, 0, false, 0},
+                    RangeCase{"SingleAnsweringHostLeavesSaveDisabled", "1", "1", 1, 1, false, 1},
+                    RangeCase{"TwoHostsEnableSave", "1", "3", 2, 2, true, 3},
+                    RangeCase{"MoreThan254Values", "1", "256", 3, 3, true, 256}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanWindowTest, NoNewScanWhileProbesOfTheLastOneRun) {
+  fake_network::Lan().hosts["10.0.0.1"] = {.mac = {2, 0, 0, 0, 0, 1}, .echoDelay = 400ms};
+  fake_network::Lan().hosts["10.0.0.2"] = {.mac = {2, 0, 0, 0, 0, 2}};
+  Open(SmallLanAdapter);
+  SetRange("10", "0", "0", "1", "2");
+  QTest::mouseClick(Button(1), Qt::LeftButton);
+  ASSERT_FALSE(Button(1)->isEnabled());
+  window->StartScan();  // as a stray second request would
+  ASSERT_TRUE(WaitUntil([this] { return Button(1)->isEnabled(); }, 10s));
+  EXPECT_EQ(Grid()->rowCount(), 3);
+  EXPECT_EQ(Status()->text().count(U("共用时")), 1);
+}
+
+TEST_F(ScanWindowTest, ProbesOutlivingTheWindowLeaveItAlone) {
+  for (int i = 1; i <= 4; ++i)
+    fake_network::Lan().hosts["10.0.0." + std::to_string(i)] = {.mac = {2, 0, 0, 0, 0, 1},
+                                                                .echoDelay = 300ms};
+  Open(SmallLanAdapter);
+  SetRange("10", "0", "0", "1", "4");
+  QTest::mouseClick(Button(1), Qt::LeftButton);
+  ASSERT_GT(RunningProbeCount(), 0);
+  window.reset();
+  // None of them waits for ever on the window that is gone.
+  EXPECT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
+}
+
+class SaveTest : public ScanWindowTest {
+ protected:
+  void ScanSmallLan() {
+    FillSmallLan();
+    Open(SmallLanAdapter);
+    SetRange("10", "0", "0", "1", "6");
+    ASSERT_TRUE(ScanAndWait());
+  }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+  }
+  QByteArray ExpectedFile() const {
+    QByteArray expected;
+    for (int row = 1; row < Grid()->rowCount(); ++row) {
+      const QString ip = Cell(row, 1);
+      if (ip == "10.0.0.1") expected += "10.0.0.1\t | F4-F2-6D-00-00-01 | \t\t\t | TP-LINK TECHNOLOGIES CO.,LTD.\r\n";
+      if (ip == "10.0.0.2") expected += "10.0.0.2\t | 00-1B-21-00-00-02 | \t\t\t | Intel Corporate\r\n";
+      if (ip == "10.0.0.3") expected += "10.0.0.3\t | 00-1B-21-00-00-03 | pc3.lab.example\t | Intel Corporate\r\n";
+      if (ip == "10.0.0.4") expected += "10.0.0.4\t | 00-25-9E-00-00-04 | \t\t\t | HUAWEI TECHNOLOGIES CO.,LTD\r\n";
+      if (ip == "10.0.0.5") expected += "10.0.0.5\t |  | \t\t\t | \r\n";
+    }
+    return expected;
+  }
+  // Answers the save dialog once it is up: with a path, or cancels.
+  static void AnswerDialog(const QString& path, QString* offeredName, QString* filter) {
+    QTimer::singleShot(50, [=] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return AnswerDialog(path, offeredName, filter);
+      *offeredName = dialog->selectedFiles().value(0);
+      *filter = dialog->nameFilters().join("|");
+      if (path.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      // Types the name into the dialog, as a user would.
+      dialog->setDirectory(QFileInfo(path).absolutePath());
+      auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (nameEdit != nullptr) nameEdit->setText(QFileInfo(path).fileName());
+      static_cast<QDialog*>(dialog)->accept();
+    });
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(SaveTest, WritesOneLinePerRowInGridOrder) {
+  ScanSmallLan();
+  const QString path = dir.filePath("scan.txt");
+  QString offered, filter;
+  AnswerDialog(path, &offered, &filter);
+  QTest::mouseClick(Button(3), Qt::LeftButton);
+  EXPECT_EQ(Read(path), ExpectedFile());
+  EXPECT_EQ(ExpectedFile().count("\r\n"), 5);
+  EXPECT_TRUE(QFileInfo(offered).fileName().startsWith("IP_MAC_")) << offered.toStdString();
+  EXPECT_EQ(filter, U("文本文件 (*.txt)"));
+}
+
+TEST_F(SaveTest, CancelWritesNothing) {
+  ScanSmallLan();
+  QString offered, filter;
+  AnswerDialog(QString(), &offered, &filter);
+  QTest::mouseClick(Button(3), Qt::LeftButton);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(Status()->text().contains(U(kSaveFailedText)));
+}
+
+TEST_F(SaveTest, FailedSaveIsReportedInTheStatusLine) {
+  ScanSmallLan();
+  QFile plain(dir.filePath("plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const QString impossible = dir.filePath("plain/scan.txt");  // below a regular file
+  QString offered, filter;
+  AnswerDialog(impossible, &offered, &filter);
+  QTest::mouseClick(Button(3), Qt::LeftButton);
+  EXPECT_EQ(Status()->text(), U(kSaveFailedText) + impossible);
+}
+
+TEST_F(SaveTest, ExistingFileIsReplacedWhole) {
+  ScanSmallLan();
+  const QString path = dir.filePath("old.txt");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(QByteArray(4096, 'x'));
+  old.close();
+  ASSERT_TRUE(window->WriteResults(path));
+  EXPECT_EQ(Read(path), ExpectedFile());
+}
+
+TEST_F(SaveTest, NewScanEmptiesWhatASaveWrites) {
+  ScanSmallLan();
+  // A scan whose probes have not written yet: the grid holds the header.
+  fake_network::Lan().hosts["10.0.0.1"].echoDelay = 300ms;
+  SetRange("10", "0", "0", "1", "1");
+  QTest::mouseClick(Button(1), Qt::LeftButton);
+  ASSERT_TRUE(Button(3)->isEnabled());
+  const QString path = dir.filePath("empty.txt");
+  ASSERT_TRUE(window->WriteResults(path));
+  EXPECT_EQ(Read(path), QByteArray());
+  ASSERT_TRUE(WaitUntil([this] { return Button(1)->isEnabled(); }, 10s));
+}
+
+}  // namespace
+}  // namespace window_scanner
