@@ -29,9 +29,11 @@ int CompareCells(const QString& x, const QString& y);
 // y against x descending, the kind always taken from the first row's text.
 int CompareRowTexts(const QStringList& first, const QStringList& second, int column, bool ascending);
 
-// A stable merge sort over positions 0..count-1 that moves a later item
-// ahead of an earlier one only when compare(earlier, later) > 0. It makes no
-// other assumption about compare (which need not be consistent) and so keeps
-// items that compare 0 as the first of any pair, the local rows, on top.
-// Returns the new order as the old positions.
+// A stable merge sort over positions 0..count-1. It always calls
+// compare(earlier, later) with the item that stood earlier first and moves
+// the later item ahead only when the result is positive. For a consistent
+// order that is the stable sort; for any compare (the row comparison is not
+// consistent) it stays in bounds, and items at the head that compare 0 as
+// the earlier of every pair, the local rows, stay at the head in their
+// order. Returns the new order as the old positions.
 std::vector<int> StableOrder(int count, const std::function<int(int earlier, int later)>& compare);

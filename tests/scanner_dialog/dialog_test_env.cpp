@@ -1,0 +1,67 @@
+#include "tests/scanner_dialog/dialog_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "scanner_dialog/mac_app.h"
+
+namespace {
+
+QTemporaryDir* homeDir = nullptr;
+
+// Made in SetUp, not at load time: test discovery runs the binary without
+// a display and must not need one.
+class DialogTestEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    homeDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/lantrova-dialog-test-XXXXXX"));
+    const QByteArray home = homeDir->path().toUtf8();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/config");
+    qputenv("XDG_RUNTIME_DIR", home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "lantrova-dialog-test";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    SetUpProfile();
+  }
+  void TearDown() override {
+    app.reset();
+    delete homeDir;
+    homeDir = nullptr;
+  }
+
+ private:
+  std::unique_ptr<QApplication> app;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new DialogTestEnvironment);
+
+}  // namespace
+
+QString TestHomeDirectory() { return homeDir ? homeDir->path() : QString(); }
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+    boxes.push_back(request);
+    if (!answers.empty()) {
+      const BoxAnswer answer = answers.front();
+      answers.pop_front();
+      return answer;
+    }
+    return request.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(previous); }
+
+QStringList MessageBoxRecorder::Texts() const {
+  QStringList texts;
+  for (const MessageBoxRequest& box : boxes) texts.append(box.text);
+  return texts;
+}
