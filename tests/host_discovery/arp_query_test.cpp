@@ -44,7 +44,7 @@ TEST_P(ArpQueryTest, FollowsTheSystemsAnswer) {
     EXPECT_EQ(*length, 6u);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(phys[i], 0xFF) << "byte " << i;
     const ArpAnswer& a = c.answers.at(calls++);
-    std::memcpy(phys, a.bytes.data(), a.bytes.size());
+    if (!a.bytes.empty()) std::memcpy(phys, a.bytes.data(), a.bytes.size());
     *length = a.length;
     return a.result;
   };
