@@ -19,6 +19,8 @@ CSortListCtrl::CSortListCtrl(QWidget* parent) : QTableWidget(parent), sortHeader
   sortHeader->setHighlightSections(false);
   sortHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   sortHeader->setStretchLastSection(false);
+  // Stored and defined widths apply as they are, narrow ones too.
+  sortHeader->setMinimumSectionSize(0);
   verticalHeader()->hide();
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);

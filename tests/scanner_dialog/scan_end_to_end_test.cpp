@@ -1,0 +1,194 @@
+// The real dialog and the real probes, scanning the test lab from inside its
+// scanner namespace (the test runs there; see tests/netlab).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTest>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/neighbour_table.h"
+#include "scanner_dialog/main_dialog.h"
+#include "tests/netlab/lab_topology.h"
+#include "tests/scanner_dialog/dialog_test_env.h"
+#include "tests/scanner_dialog/scan_lab_support.h"
+#include "vendor_directory/vendor_lookup.h"
+
+namespace {
+
+using scanlab::StaticEntries;
+
+struct ScanRow {
+  std::string number, ip, mac, host, vendor;
+};
+
+class ScanEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scanlab::InScannerNamespace()) << "run inside the lab's scanner namespace";
+    ASSERT_EQ(scanlab::AddUserStaticEntries(), 0);
+    staticBefore = StaticEntries();
+    ASSERT_GE(staticBefore.size(), 2u);
+    dialog = std::make_unique<CMACDlg>();
+    ASSERT_TRUE(dialog->OnInitDialog());
+    dialog->show();
+    localRows = dialog->resultList->RowCount();
+  }
+  void TearDown() override {
+    if (dialog) {
+      // The engine must be idle before the dialog goes.
+      WaitForIdle(120000);
+      dialog.reset();
+    }
+  }
+
+  bool Idle() {
+    const QString status = dialog->ControlText(1022);
+    return dialog->Control(1000)->isEnabled() &&
+           (status.startsWith(QStringLiteral("扫描完毕")) || status.startsWith(QStringLiteral("扫描被停止")));
+  }
+  bool WaitForIdle(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!Idle()) {
+      if (timer.elapsed() > timeoutMs) return false;
+      QTest::qWait(20);
+    }
+    return true;
+  }
+  void StartScan(const char* start, const char* end, const char* level) {
+    dialog->SetControlText(1027, QString::fromLatin1(level));
+    dialog->SetControlText(1007, QString::fromLatin1(start));
+    dialog->SetControlText(1013, QString::fromLatin1(end));
+    static_cast<QAbstractButton*>(dialog->Control(1000))->click();
+  }
+  void Scan(const char* start, const char* end, const char* level) {
+    StartScan(start, end, level);
+    ASSERT_TRUE(WaitForIdle(180000)) << dialog->ControlText(1022).toStdString();
+  }
+  std::vector<ScanRow> Rows() {
+    std::vector<ScanRow> rows;
+    CSortListCtrl* list = dialog->resultList;
+    for (int r = localRows; r < list->RowCount(); ++r) {
+      auto cell = [&](int c) { return list->CellText(r, c).toStdString(); };
+      rows.push_back({cell(0), cell(1), cell(2), cell(3), cell(4)});
+    }
+    return rows;
+  }
+  static std::string Trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  static std::string VendorOf(const char* mac) {
+    char vendor[kVendorTextSize];
+    return LookupVendor(mac, vendor);
+  }
+
+  MessageBoxRecorder boxes;
+  std::unique_ptr<CMACDlg> dialog;
+  std::vector<std::string> staticBefore;
+  int localRows = 0;
+};
+
+const netlab::LabHost kLan1Hosts[] = {netlab::kRouterLan1, netlab::kAlpha,     netlab::kBravo, netlab::kNoName,
+                                      netlab::kNmbd,       netlab::kResponder, netlab::kAgent, netlab::kDns};
+
+class LocalSubnetScan : public ScanEndToEnd, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LocalSubnetScan, ListsExactlyTheLabHostsWithMacMakerAndName) {
+  const std::string level = GetParam();
+  Scan("198.18.1.0", "198.18.1.255", level.c_str());
+
+  std::vector<netlab::LabHost> expected(std::begin(kLan1Hosts), std::end(kLan1Hosts));
+  std::sort(expected.begin(), expected.end(),
+            [](const auto& a, const auto& b) { return ntohl(inet_addr(a.ip)) < ntohl(inet_addr(b.ip)); });
+  const std::vector<ScanRow> rows = Rows();
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].ip);
+    EXPECT_EQ(rows[i].number, std::to_string(i + 1) + ".");
+    EXPECT_EQ(Trimmed(rows[i].ip), expected[i].ip);
+    EXPECT_EQ(rows[i].mac, expected[i].mac);
+    EXPECT_EQ(rows[i].vendor, VendorOf(expected[i].mac));
+  }
+  const std::map<std::string, std::string> names = {
+      {netlab::kAlpha.ip, netlab::kAlphaPtr},
+      {netlab::kBravo.ip, netlab::kBravoPtr},
+      {netlab::kAgent.ip, std::string(netlab::kAgentSysName) + "(SNMP)"},
+      {netlab::kNoName.ip, "Unknown"}};
+  for (const ScanRow& row : rows) {
+    if (level == "5") {
+      EXPECT_EQ(row.host, " ") << row.ip;
+    } else if (auto it = names.find(Trimmed(row.ip)); it != names.end()) {
+      EXPECT_EQ(row.host, it->second) << row.ip;
+    }
+  }
+  EXPECT_EQ(dialog->progressBar->maximum(), 256);
+  EXPECT_EQ(dialog->progressBar->value(), 255);
+  EXPECT_EQ(dialog->ControlText(1037).toStdString(), "活动主机[" + std::to_string(expected.size()) + "]");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("扫描完毕，耗时")));
+  EXPECT_EQ(StaticEntries(), staticBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LocalSubnetScan, testing::Values("4", "5"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string("Level") + info.param;
+                         });
+
+class RemoteSubnetScan : public ScanEndToEnd, public testing::WithParamInterface<const char*> {};
+
+// Beyond the local subnets: node status gives the responder's MAC, nmbd's
+// all-zero answer counts as refused, SNMP gives the agent's MAC.
+TEST_P(RemoteSubnetScan, FindsHostsByNodeStatusAndSnmp) {
+  Scan("198.18.3.25", "198.18.3.45", GetParam());
+  const std::vector<ScanRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].ip, netlab::kRemoteResponder.ip);
+  EXPECT_EQ(rows[0].mac, netlab::kRemoteResponder.mac);
+  EXPECT_EQ(rows[0].vendor, VendorOf(netlab::kRemoteResponder.mac));
+  EXPECT_EQ(rows[1].ip, netlab::kRemoteNmbd.ip);
+  EXPECT_EQ(rows[1].mac, "目标主机拒绝查询");
+  EXPECT_EQ(rows[1].vendor, "");
+  // Listed after a refused row: the IP text carries a trailing space.
+  EXPECT_EQ(rows[2].ip, std::string(netlab::kRemoteAgent.ip) + " ");
+  EXPECT_EQ(rows[2].mac, netlab::kRemoteAgent.mac);
+  EXPECT_EQ(rows[2].host, std::string(netlab::kRemoteAgentSysName) + "(SNMP)");
+  EXPECT_EQ(StaticEntries(), staticBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RemoteSubnetScan, testing::Values("1", "3"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string("Level") + info.param;
+                         });
+
+TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
+  StartScan("198.18.1.0", "198.18.1.255", "1");
+  // Stop once the throttle holds the scan (level 1 runs 40 probes at once).
+  QElapsedTimer timer;
+  timer.start();
+  while (!dialog->ControlText(1022).startsWith(QStringLiteral("L[45/"))) {
+    ASSERT_LT(timer.elapsed(), 60000) << dialog->ControlText(1022).toStdString();
+    QTest::qWait(5);
+  }
+  static_cast<QAbstractButton*>(dialog->Control(1018))->click();
+  ASSERT_TRUE(WaitForIdle(60000));
+  EXPECT_TRUE(dialog->ControlText(1022).startsWith(QStringLiteral("扫描被停止，耗时")));
+  const std::vector<ScanRow> rows = Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].number, std::to_string(i + 1) + ".");
+    // Nothing beyond the addresses dispatched before Stop took effect.
+    EXPECT_LT(ntohl(inet_addr(Trimmed(rows[i].ip).c_str())), ntohl(inet_addr("198.18.1.100")));
+  }
+  EXPECT_FALSE(dialog->Control(1018)->isEnabled());
+  EXPECT_EQ(StaticEntries(), staticBefore);
+}
+
+}  // namespace
