@@ -89,6 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         AddressQueryCase{"NodeStatusResponder", QueryMacByNetBios, netlab::kResponder.ip, 0, netlab::kResponder.mac},
         AddressQueryCase{"NodeStatusRemoteResponder", QueryMacByNetBios, netlab::kRemoteResponder.ip, 0,
                          netlab::kRemoteResponder.mac},
+        // Name tables of 0, 3 and 10 entries; the 10-entry answer is 283 bytes
+        // long, its address still inside the first 256. With 11 entries the
+        // address lies beyond them: answered, nothing written.
+        AddressQueryCase{"NodeStatusNoNames", QueryMacByNetBios, netlab::kVariantNames0.ip, 0, netlab::kVariantNames0.mac},
+        AddressQueryCase{"NodeStatusThreeNames", QueryMacByNetBios, netlab::kVariantNames3.ip, 0, netlab::kVariantNames3.mac},
+        AddressQueryCase{"NodeStatusTenNames", QueryMacByNetBios, netlab::kVariantNames10.ip, 0, netlab::kVariantNames10.mac},
+        AddressQueryCase{"NodeStatusElevenNames", QueryMacByNetBios, netlab::kVariantNames11.ip, 0, kUntouched},
         // Samba reports no adapter address.
         AddressQueryCase{"NodeStatusNmbd", QueryMacByNetBios, netlab::kNmbd.ip, 0, kNoMacText},
         AddressQueryCase{"NodeStatusRemoteNmbd", QueryMacByNetBios, netlab::kRemoteNmbd.ip, 0, kNoMacText},
