@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host_discovery/arp_query.h"
+#include "host_discovery/host_name.h"
 #include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
 #include "host_discovery/snmp_codec.h"
@@ -96,7 +97,8 @@ int32_t QueryMacBySnmp(const char* ipText, char* macText) {
   return ReadSnmpMacAnswer(std::span(buffer.data(), answer.size), macText);
 }
 
-void ResolveHostName(const char* ipText, char* hostName) {
+void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpNameFunction& snmpName,
+                         const char* ipText, char* hostName) {
   const uint32_t address = ::inet_addr(ipText);
   std::memset(hostName, 0, kHostNameSize);
   if (address == INADDR_NONE) {
@@ -104,9 +106,13 @@ void ResolveHostName(const char* ipText, char* hostName) {
     return;
   }
   std::string name;
-  if (platform::ReverseLookup(address, name)) {
+  if (reverseLookup(address, name)) {
     std::memcpy(hostName, name.data(), Utf8PrefixLength(name, kHostNameSize - 1));
     return;
   }
-  if (QueryNameBySnmp(ipText, hostName) < 0) std::strcpy(hostName, kUnknownNameText);
+  if (snmpName(ipText, hostName) < 0) std::strcpy(hostName, kUnknownNameText);
+}
+
+void ResolveHostName(const char* ipText, char* hostName) {
+  ResolveHostNameWith(platform::ReverseLookup, QueryNameBySnmp, ipText, hostName);
 }
