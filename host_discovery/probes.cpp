@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,7 +32,22 @@ constexpr size_t kHostNameSize = 64;
 constexpr const char* kBadAddressText = "地址错误";
 constexpr const char* kUnknownNameText = "Unknown";
 
+std::mutex communityMutex;
+std::string community = kDefaultSnmpCommunity;
+
 }  // namespace
+
+bool SetSnmpCommunity(std::string_view text) {
+  if (text.size() > kMaxSnmpCommunityLength) return false;
+  std::lock_guard lock(communityMutex);
+  community.assign(text);
+  return true;
+}
+
+std::string SnmpCommunity() {
+  std::lock_guard lock(communityMutex);
+  return community;
+}
 
 int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& sleep,
                           const char* ipText, char* macText) {

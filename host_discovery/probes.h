@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The per-host queries of a scan. Each returns 0 on success or a negative
 // code (callers test the sign): -1 cannot send or no answer, -2 no answer in
@@ -21,3 +24,13 @@ int32_t QueryNameBySnmp(const char* ipText, char* hostName);
 
 // SNMP GetNext of ifPhysAddress.1: the last six bytes of the answer.
 int32_t QueryMacBySnmp(const char* ipText, char* macText);
+
+// The community of both SNMP requests, a process-wide setting whose default
+// is the SNMP default read community "public". A community of 0 to
+// kMaxSnmpCommunityLength bytes is sent whole, the datagram's BER lengths
+// built from it; a longer one is refused (false, the setting unchanged).
+// Thread-safe.
+inline constexpr const char* kDefaultSnmpCommunity = "public";
+inline constexpr size_t kMaxSnmpCommunityLength = 255;
+bool SetSnmpCommunity(std::string_view community);
+std::string SnmpCommunity();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "host_discovery/mac_text.h"
 
@@ -60,9 +59,6 @@ std::vector<uint8_t> BuildRequest(std::string_view community, std::span<const ui
   return message;
 }
 
-std::mutex communityMutex;
-std::string community = kDefaultSnmpCommunity;
-
 }  // namespace
 
 std::vector<uint8_t> BuildSysNameRequest(std::string_view community) {
@@ -99,16 +95,4 @@ int32_t ReadSnmpMacAnswer(std::span<const uint8_t> received, char* macText) {
   if (received.size() < 6) return -1;
   WriteMacText6(received.last<6>(), macText);
   return 0;
-}
-
-bool SetSnmpCommunity(std::string_view text) {
-  if (text.size() > kMaxSnmpCommunityLength) return false;
-  std::lock_guard lock(communityMutex);
-  community.assign(text);
-  return true;
-}
-
-std::string SnmpCommunity() {
-  std::lock_guard lock(communityMutex);
-  return community;
 }

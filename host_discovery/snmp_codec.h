@@ -38,13 +38,3 @@ int32_t ReadSnmpNameAnswer(std::span<const uint8_t> received, char* hostName);
 // zero into the caller's 20-byte buffer. 0, or -1 (untouched) when fewer
 // than six bytes arrived.
 int32_t ReadSnmpMacAnswer(std::span<const uint8_t> received, char* macText);
-
-// The community both requests carry, a process-wide setting; the default is
-// the SNMP default read community "public". A community of any length from
-// 0 to kMaxSnmpCommunityLength bytes is sent whole, the BER lengths of the
-// datagram built from it; SetSnmpCommunity refuses a longer one (false, the
-// setting unchanged). Thread-safe.
-inline constexpr const char* kDefaultSnmpCommunity = "public";
-inline constexpr size_t kMaxSnmpCommunityLength = 255;
-bool SetSnmpCommunity(std::string_view community);
-std::string SnmpCommunity();

@@ -8,6 +8,7 @@
 
 #include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
+#include "host_discovery/probes.h"
 #include "host_discovery/snmp_codec.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST(SnmpRequest, SysNameIs39BytesWithTheDefaultCommunity) {
                                   0x30, 0x0D, 0x30, 0x0B, 0x06, 0x07, 0x2B, 0x06, 0x01, 0x02, 0x01,
                                   0x01, 0x05, 0x05, 0x00}});
   ASSERT_EQ(expected.size(), 39u);
-  EXPECT_EQ(BuildSysNameRequest(kDefaultSnmpCommunity), expected);
+  EXPECT_EQ(BuildSysNameRequest("public"), expected);
 }
 
 TEST(SnmpRequest, IfPhysAddressIs43BytesWithTheDefaultCommunity) {
@@ -182,7 +183,7 @@ TEST(SnmpRequest, IfPhysAddressIs43BytesWithTheDefaultCommunity) {
                                   0x00, 0x30, 0x10, 0x30, 0x0E, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x02,
                                   0x01, 0x02, 0x02, 0x01, 0x06, 0x01, 0x05, 0x00}});
   ASSERT_EQ(expected.size(), 43u);
-  EXPECT_EQ(BuildIfPhysAddressRequest(kDefaultSnmpCommunity), expected);
+  EXPECT_EQ(BuildIfPhysAddressRequest("public"), expected);
 }
 
 struct CommunityCase {

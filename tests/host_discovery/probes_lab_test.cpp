@@ -10,7 +10,6 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/mac_text.h"
 #include "host_discovery/probes.h"
-#include "host_discovery/snmp_codec.h"
 #include "platform/socket_startup.h"
 #include "tests/netlab/lab_topology.h"
 
