@@ -32,21 +32,32 @@ constexpr size_t kHostNameSize = 64;
 constexpr const char* kBadAddressText = "地址错误";
 constexpr const char* kUnknownNameText = "Unknown";
 
-std::mutex communityMutex;
-std::string community = kDefaultSnmpCommunity;
+// A function-local static, so that the setting is ready whenever it is
+// first used, also from another file's start-up code.
+struct CommunitySetting {
+  std::mutex mutex;
+  std::string value = kDefaultSnmpCommunity;
+};
+
+CommunitySetting& Community() {
+  static CommunitySetting setting;
+  return setting;
+}
 
 }  // namespace
 
 bool SetSnmpCommunity(std::string_view text) {
   if (text.size() > kMaxSnmpCommunityLength) return false;
-  std::lock_guard lock(communityMutex);
-  community.assign(text);
+  CommunitySetting& setting = Community();
+  std::lock_guard lock(setting.mutex);
+  setting.value.assign(text);
   return true;
 }
 
 std::string SnmpCommunity() {
-  std::lock_guard lock(communityMutex);
-  return community;
+  CommunitySetting& setting = Community();
+  std::lock_guard lock(setting.mutex);
+  return setting.value;
 }
 
 int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& sleep,
