@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <ostream>
 #include <string>
 
 #include "platform/icmp_echo.h"
@@ -15,6 +16,13 @@
 
 namespace platform {
 namespace {
+
+// Table rows print as their names in test output.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using detail::EchoSocketKind;
 using Clock = std::chrono::steady_clock;

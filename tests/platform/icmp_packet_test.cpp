@@ -5,12 +5,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "platform/icmp_echo.h"
 
 namespace platform::icmp {
 namespace {
+
+// Table rows print as their names in test output.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using Bytes = std::vector<uint8_t>;
 

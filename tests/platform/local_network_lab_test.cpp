@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/adapters.h"
@@ -13,6 +14,13 @@
 
 namespace platform {
 namespace {
+
+// Table rows print as their names in test output.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 uint32_t Ip(const char* text) { return ::inet_addr(text); }
 

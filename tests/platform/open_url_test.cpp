@@ -11,11 +11,19 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
 namespace platform {
 namespace {
+
+// Table rows print as their names in test output.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 namespace fs = std::filesystem;
 

@@ -12,12 +12,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "platform/single_instance_internal.h"
 
 namespace platform {
 namespace {
+
+// Table rows print as their names in test output.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 namespace fs = std::filesystem;
 
