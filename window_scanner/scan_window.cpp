@@ -163,6 +163,8 @@ void ScanWindow::buildControls() {
   grid_ = new QTableWidget(this);
   grid_->setObjectName(Utf8("高级表格1"));
   grid_->setGeometry(8, 152, 632, 400);
+  // The column widths are counted for a 12-pixel font.
+  grid_->setFont(PixelFont(12));
   // Row 0 is the grid's own header row, so Qt's headers stay hidden.
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->hide();
