@@ -8,8 +8,9 @@
 namespace platform {
 
 bool GetLocalHostName(std::string& name) {
-  char buffer[HOST_NAME_MAX + 1] = {};
-  // gethostname may leave a name that fills the buffer unterminated.
+  // Room for the longest name and its terminator, plus one zero byte that
+  // gethostname never writes: a truncated name still ends.
+  char buffer[HOST_NAME_MAX + 2] = {};
   if (::gethostname(buffer, sizeof buffer - 1) != 0) return false;
   name = buffer;
   return true;

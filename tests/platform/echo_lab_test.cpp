@@ -6,23 +6,18 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <ostream>
 #include <string>
 
 #include "platform/icmp_echo.h"
 #include "platform/icmp_echo_internal.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
+#include "tests/platform/row_printing.h"
 
 namespace platform {
 namespace {
 
-// Table rows print as their names in test output.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+PRINT_TABLE_ROWS_BY_NAME()
 
 using detail::EchoSocketKind;
 using Clock = std::chrono::steady_clock;
@@ -55,14 +50,21 @@ const EchoCase kCases[] = {
      netlab::kRouterLan1.ip},
 };
 
-class EchoLabTest : public testing::TestWithParam<std::tuple<EchoSocketKind, EchoCase>> {
+// Rows that run through one kind of socket; the datagram kind needs ping
+// sockets opened to us in the lab namespace.
+template <typename Row>
+class EchoKindTest : public testing::TestWithParam<std::tuple<EchoSocketKind, Row>> {
  protected:
   void SetUp() override {
     REQUIRE_LAB();
-    if (std::get<0>(GetParam()) == EchoSocketKind::Datagram) range_ = lab_guard::PingGroupRange::Open();
+    if (std::get<0>(this->GetParam()) == EchoSocketKind::Datagram) range_ = lab_guard::PingGroupRange::Open();
   }
   std::unique_ptr<lab_guard::PingGroupRange> range_;
 };
+
+std::string KindName(EchoSocketKind kind) { return kind == EchoSocketKind::Raw ? "Raw" : "Datagram"; }
+
+using EchoLabTest = EchoKindTest<EchoCase>;
 
 TEST_P(EchoLabTest, GivesTheHostsAnswer) {
   const auto& [kind, c] = GetParam();
@@ -92,18 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Lab, EchoLabTest,
                          testing::Combine(testing::Values(EchoSocketKind::Raw, EchoSocketKind::Datagram),
                                           testing::ValuesIn(kCases)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == EchoSocketKind::Raw ? "Raw" : "Datagram") +
-                                  std::get<1>(info.param).name;
+                           return KindName(std::get<0>(info.param)) + std::get<1>(info.param).name;
                          });
 
-class EchoPayloadTest : public testing::TestWithParam<std::tuple<EchoSocketKind, size_t>> {
- protected:
-  void SetUp() override {
-    REQUIRE_LAB();
-    if (std::get<0>(GetParam()) == EchoSocketKind::Datagram) range_ = lab_guard::PingGroupRange::Open();
-  }
-  std::unique_ptr<lab_guard::PingGroupRange> range_;
-};
+using EchoPayloadTest = EchoKindTest<size_t>;
 
 TEST_P(EchoPayloadTest, HostEchoesEveryByte) {
   const auto& [kind, size] = GetParam();
@@ -116,7 +110,10 @@ TEST_P(EchoPayloadTest, HostEchoesEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EchoPayloadTest,
                          testing::Combine(testing::Values(EchoSocketKind::Raw, EchoSocketKind::Datagram),
-                                          testing::Values(size_t{0}, size_t{1}, size_t{1472}, size_t{4000})));
+                                          testing::Values(size_t{0}, size_t{1}, size_t{1472}, size_t{4000})),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param)) + "Bytes";
+                         });
 
 // Which socket the automatic choice can use, by what the machine allows.
 struct PrivilegeCase {

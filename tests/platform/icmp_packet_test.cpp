@@ -5,20 +5,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ostream>
 #include <string>
 
 #include "platform/icmp_echo.h"
+#include "tests/platform/row_printing.h"
 
 namespace platform::icmp {
 namespace {
 
-// Table rows print as their names in test output.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+PRINT_TABLE_ROWS_BY_NAME()
 
 using Bytes = std::vector<uint8_t>;
 

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 #include "platform/adapters.h"
@@ -11,16 +10,12 @@
 #include "platform/reverse_dns.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
+#include "tests/platform/row_printing.h"
 
 namespace platform {
 namespace {
 
-// Table rows print as their names in test output.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+PRINT_TABLE_ROWS_BY_NAME()
 
 uint32_t Ip(const char* text) { return ::inet_addr(text); }
 

@@ -11,19 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <ostream>
 #include <string>
 #include <thread>
+
+#include "tests/platform/row_printing.h"
 
 namespace platform {
 namespace {
 
-// Table rows print as their names in test output.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+PRINT_TABLE_ROWS_BY_NAME()
 
 namespace fs = std::filesystem;
 
