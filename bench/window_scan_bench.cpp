@@ -2,7 +2,7 @@
 // scan): wall time and hosts found. Runs only inside a lab namespace
 // (bench/window_scan_bench.sh brings the lab up and starts it there).
 //
-//   window_scan_bench [SCREENSHOT.png]
+//   window_scan_bench [SCREENSHOT.png [ABOUT_SCREENSHOT.png]]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -58,7 +58,7 @@ Outcome RunTool(const QString& program, const QStringList& args) {
   return outcome;
 }
 
-Outcome RunWindowScan(const QString& screenshot) {
+Outcome RunWindowScan(const QString& screenshot, const QString& aboutShot) {
   ScanWindow window;
   window.show();
   const char* texts[] = {"198", "18", "1", "1", "254"};
@@ -76,6 +76,10 @@ Outcome RunWindowScan(const QString& screenshot) {
   for (int row = 1; row < grid->rowCount(); ++row)
     outcome.hosts.insert(grid->item(row, 1)->text().toStdString());
   if (!screenshot.isEmpty()) window.grab().save(screenshot);
+  if (!aboutShot.isEmpty()) {
+    QTest::mouseClick(window.findChild<QPushButton*>(QString::fromUtf8("按钮2")), Qt::LeftButton);
+    window.grab().save(aboutShot);
+  }
   while (window_scanner::RunningProbeCount() > 0) QTest::qWait(10);
   return outcome;
 }
@@ -97,7 +101,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString range = QStringLiteral("%1.1-254").arg(kNet);
-  const Outcome ours = RunWindowScan(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+  const Outcome ours = RunWindowScan(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(),
+                                     argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
   const Outcome fping = RunTool("fping", {"-a", "-q", "-g", QStringLiteral("%1.1").arg(kNet),
                                           QStringLiteral("%1.254").arg(kNet)});
   const Outcome nmap = RunTool("nmap", {"-sn", "-n", range});
