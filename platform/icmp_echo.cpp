@@ -111,9 +111,12 @@ std::optional<icmp::EchoOutcome> ReadQueuedError(const Exchange& ex, std::span<u
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
     if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
     sock_extended_err error{};
+    if (c->cmsg_len < CMSG_LEN(sizeof error)) continue;
     std::memcpy(&error, CMSG_DATA(c), sizeof error);
+    // The sender of the ICMP error follows the record (SO_EE_OFFENDER).
     sockaddr_in offender{};
-    std::memcpy(&offender, CMSG_DATA(c) + sizeof error, sizeof offender);
+    if (c->cmsg_len >= CMSG_LEN(sizeof error + sizeof offender))
+      std::memcpy(&offender, CMSG_DATA(c) + sizeof error, sizeof offender);
     if (error.ee_origin == SO_EE_ORIGIN_ICMP)
       return icmp::EchoOutcome{icmp::IcmpErrorStatus(error.ee_type, error.ee_code),
                                offender.sin_family == AF_INET ? offender.sin_addr.s_addr : 0U, 0};
