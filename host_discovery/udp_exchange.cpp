@@ -3,8 +3,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "platform/socket_startup.h"
@@ -31,6 +34,20 @@ class SocketHolder {
   int fd_;
 };
 
+void DrainErrorQueue(int fd) {
+  char data[64];
+  char control[512];
+  for (;;) {
+    iovec part{data, sizeof data};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return;
+  }
+}
+
 }  // namespace
 
 UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> request,
@@ -54,13 +71,26 @@ UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> req
 
   // ppoll rather than select: descriptors above FD_SETSIZE are usual when
   // hundreds of probes hold sockets at once.
-  pollfd waitFor{socket.fd(), POLLIN, 0};
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-  const timespec limit{static_cast<time_t>(seconds.count()),
-                       static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
-  if (::ppoll(&waitFor, 1, &limit, nullptr) <= 0) return {UdpOutcome::NoAnswer, 0};
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {UdpOutcome::NoAnswer, 0};
+    pollfd waitFor{socket.fd(), POLLIN, 0};
+    const timespec limit{static_cast<time_t>(left.count() / 1000000000),
+                         static_cast<long>(left.count() % 1000000000)};
+    if (::ppoll(&waitFor, 1, &limit, nullptr) <= 0) return {UdpOutcome::NoAnswer, 0};
 
-  const ssize_t got = ::recvfrom(socket.fd(), answer.data(), answer.size(), 0, nullptr, nullptr);
-  if (got < 0) return {UdpOutcome::ReceiveFailed, 0};
-  return {UdpOutcome::Received, static_cast<size_t>(got)};
+    const ssize_t got =
+        ::recvfrom(socket.fd(), answer.data(), answer.size(), MSG_DONTWAIT, nullptr, nullptr);
+    if (got >= 0) return {UdpOutcome::Received, static_cast<size_t>(got)};
+    // Only the host's own port-unreachable answer counts as a failed
+    // receive. A host or network unreachable, which a router reports for an
+    // address where nobody lives, is no answer: otherwise a dead address
+    // beyond a router would be listed as a host. Its report stays in the
+    // error queue and keeps the socket readable, so it is taken out before
+    // waiting on.
+    if (errno == ECONNREFUSED) return {UdpOutcome::ReceiveFailed, 0};
+    DrainErrorQueue(socket.fd());
+  }
 }

@@ -33,12 +33,12 @@ struct UdpAnswer {
   size_t size = 0;  // bytes placed at the start of the answer buffer
 };
 
-// Within one socket start-up/clean-up pair, sends request to dest
-// (network byte order):port from an unbound UDP
-// socket, waits up to timeout for the socket to become readable and
-// receives at most answer.size() bytes from any sender (a longer datagram is
-// cut). The socket asks for ICMP errors (IP_RECVERR), so a port-unreachable
-// answer makes it readable and the receive fail, as the queries expect.
-// The socket is closed on every path.
+// Within one socket start-up/clean-up pair, sends request to dest (network
+// byte order):port from an unbound UDP socket, waits up to timeout for an
+// answer and receives at most answer.size() bytes from any sender (a longer
+// datagram is cut). The socket asks for ICMP errors (IP_RECVERR): the
+// host's port-unreachable answer ends the wait as a failed receive, as the
+// queries expect; a router's host- or network-unreachable report does not
+// (nobody answered). The socket is closed on every path.
 UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> request,
                       std::chrono::microseconds timeout, std::span<uint8_t> answer);

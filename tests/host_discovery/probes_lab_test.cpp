@@ -1,11 +1,15 @@
 // The queries against real peers of the test lab (runs in its scanner
 // namespace): kernel ARP, nmbd, our node-status responder, snmpd, dnsmasq.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/mac_text.h"
@@ -118,6 +122,29 @@ TEST_F(LabQuery, NodeStatusOfASilentHostTimesOut) {
   EXPECT_GE(waited, std::chrono::milliseconds(1000));
   EXPECT_LT(waited, std::chrono::milliseconds(4000));
   EXPECT_STREQ(macText, kUntouched);
+}
+
+// The router gives up on an address where nobody lives about three seconds
+// after the first datagram for it and reports "host unreachable" for each
+// one it held. A datagram sent beforehand makes that report fall inside the
+// node-status wait: it is no answer, not a host that refused.
+TEST_F(LabQuery, RoutersUnreachableReportIsNoAnswer) {
+  const int primer = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_GE(primer, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9);  // discard
+  to.sin_addr.s_addr = inet_addr(netlab::kSilentLan3);
+  ASSERT_EQ(sendto(primer, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+
+  char macText[kMacTextSize];
+  FillUntouched(macText);
+  const auto start = Clock::now();
+  EXPECT_EQ(QueryMacByNetBios(netlab::kSilentLan3, macText), -2);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_STREQ(macText, kUntouched);
+  close(primer);
 }
 
 // ---- SNMP ----
