@@ -10,12 +10,21 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 #include "platform/arp_packet.h"
+#include "platform/arp_paths.h"
 #include "platform/neighbour_table.h"
 #include "tests/netlab/lab_topology.h"
+
+namespace platform {
+// The way of asking, by name in test output.
+inline void PrintTo(ArpPath p, std::ostream* os) {
+  *os << (p == ArpPath::kRawSocket ? "RawSocket" : p == ArpPath::kKernelResolver ? "KernelResolver" : "Automatic");
+}
+}  // namespace platform
 
 namespace arplab {
 

@@ -13,14 +13,21 @@
 #include "platform/neighbour_netlink.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
+#include "tests/platform/row_printing.h"
+
+namespace netlab {
+inline void PrintTo(const LabHost& h, std::ostream* os) { *os << h.role << " " << h.ip; }
+}  // namespace netlab
 
 namespace {
+
+PRINT_TABLE_ROWS_BY_NAME()
 
 using namespace arplab;
 using platform::ArpPath;
 using Clock = std::chrono::steady_clock;
 
-std::string pathName(ArpPath p) { return p == ArpPath::kRawSocket ? "RawSocket" : "KernelResolver"; }
+std::string pathName(ArpPath p) { return testing::PrintToString(p); }
 
 // The caller's buffer as the probes hand it over: 8 bytes of 0xFF, length 6.
 struct Answer {
@@ -66,6 +73,10 @@ struct HostCase {
   netlab::LabHost scanner;  // our address on the host's LAN
   ArpPath path;
 };
+
+void PrintTo(const HostCase& c, std::ostream* os) {
+  *os << c.host.ip << " by " << testing::PrintToString(c.path);
+}
 
 using SendArpLearns = ArpLabP<HostCase>;
 

@@ -1,6 +1,7 @@
 // ARP frame building and reading (RFC 826), reply matching and MAC text
 // parsing: values in, values out, no sockets.
 #include "platform/arp_packet.h"
+#include "tests/platform/row_printing.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace platform {
 namespace {
+
+PRINT_TABLE_ROWS_BY_NAME()
 
 uint32_t ip(const char* text) {
   in_addr a{};

@@ -85,8 +85,6 @@ TEST_P(SendArpThreads, EachAnswerBelongsToItsAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SendArpThreads, testing::Values(ArpPath::kRawSocket, ArpPath::kKernelResolver),
-                         [](const testing::TestParamInfo<ArpPath>& i) {
-                           return std::string(i.param == ArpPath::kRawSocket ? "RawSocket" : "KernelResolver");
-                         });
+                         [](const testing::TestParamInfo<ArpPath>& i) { return testing::PrintToString(i.param); });
 
 }  // namespace

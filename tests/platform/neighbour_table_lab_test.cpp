@@ -12,8 +12,11 @@
 #include "platform/neighbour_table.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
+#include "tests/platform/row_printing.h"
 
 namespace {
+
+PRINT_TABLE_ROWS_BY_NAME()
 
 using namespace arplab;
 
