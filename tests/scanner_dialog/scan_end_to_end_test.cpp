@@ -150,7 +150,9 @@ class RemoteSubnetScan : public ScanEndToEnd, public testing::WithParamInterface
 TEST_P(RemoteSubnetScan, FindsHostsByNodeStatusAndSnmp) {
   Scan("198.18.3.25", "198.18.3.45", GetParam());
   const std::vector<ScanRow> rows = Rows();
-  ASSERT_EQ(rows.size(), 3u);
+  std::string listed;
+  for (const ScanRow& row : rows) listed += row.ip + "|" + row.mac + "|" + row.host + "\n";
+  ASSERT_EQ(rows.size(), 3u) << listed;
   EXPECT_EQ(rows[0].ip, netlab::kRemoteResponder.ip);
   EXPECT_EQ(rows[0].mac, netlab::kRemoteResponder.mac);
   EXPECT_EQ(rows[0].vendor, VendorOf(netlab::kRemoteResponder.mac));
