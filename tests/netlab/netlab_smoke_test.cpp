@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -199,6 +200,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PingCase{"silent_lan1", netlab::kSilentLan1, false},
                     PingCase{"silent_lan3", netlab::kSilentLan3, false}),
     [](const testing::TestParamInfo<PingCase>& i) { return std::string(i.param.label); });
+
+// The router reports nothing for addresses behind it that nobody holds: a
+// "host unreachable" from it (sent once its ARP gives up, after 3 s) would
+// make silent addresses answer. With IP_RECVERR the socket reports every
+// ICMP error, the soft ones ("host unreachable") included.
+TEST(LabRouter, SilentRemoteAddressStaysSilentPastArpTimeOut) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  int on = 1;
+  ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on), 0);
+  sockaddr_in to = Address(netlab::kSilentLan3, 137);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ASSERT_EQ(send(fd, "x", 1, 0), 1);
+  pollfd p{fd, POLLIN, 0};
+  int ready = poll(&p, 1, 4500);
+  int error = 0;
+  socklen_t len = sizeof error;
+  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+  close(fd);
+  EXPECT_EQ(ready, 0) << "socket error: " << std::strerror(error);
+}
 
 // ------------------------------------------------------------------ NetBIOS node status
 
