@@ -2,21 +2,20 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <thread>
+
+#include "window_scanner/run_time.h"
 
 namespace window_scanner {
 
 namespace {
 
-bool OnUiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app != nullptr && QThread::currentThread() == app->thread();
-}
+// Only the UI thread of a running application has events to handle.
+bool HasEvents() { return QCoreApplication::instance() != nullptr && detail::OnUiThread(); }
 
 void OneWait(std::chrono::microseconds duration) {
-  if (!OnUiThread()) {
+  if (!HasEvents()) {
     std::this_thread::sleep_for(duration);
     return;
   }
@@ -60,7 +59,7 @@ void PumpDelay(int duration, int unit, int /*flag*/) {
 }
 
 void PumpIfInput() {
-  if (OnUiThread()) QCoreApplication::processEvents();
+  if (HasEvents()) QCoreApplication::processEvents();
 }
 
 }  // namespace window_scanner

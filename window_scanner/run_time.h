@@ -2,12 +2,11 @@
 // The small run time the window program leans on: texts, time, the program
 // directory, the adapter list and running control operations on the UI
 // thread from any thread.
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,21 +42,33 @@ enum class TimePart { Date, Time };
 QString TimeToText(const QDateTime& time, TimePart part);
 QDateTime CurrentTime();
 
+namespace detail {
+// Hands job to the UI thread and waits until it has run there. The job and
+// its completion pass through a mutex and a condition variable of our own;
+// Qt only wakes the UI thread (a queued call that carries no data), so the
+// hand-off is plain C++ that thread checkers can follow.
+void RunJobOnUiThread(const std::function<void()>& job);
+// Sets up the UI thread's side of the hand-off; call on the UI thread
+// before workers start asking (without it a queued Qt call wakes it).
+void PrepareUiJobs();
+bool OnUiThread();
+}  // namespace detail
+
 // Runs f on the UI thread and returns its result: directly when called on
-// the UI thread, else as a blocking queued call that waits until the UI
-// thread has run it. The UI thread must keep handling events meanwhile;
-// nothing on the UI thread waits for a worker.
+// the UI thread (or when there is no application object), else as a
+// blocking request that waits until the UI thread has run it. The UI thread
+// must keep handling events meanwhile; nothing on the UI thread waits for
+// a worker.
 template <class F>
 auto RunOnUi(F&& f) -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || QThread::currentThread() == app->thread()) return f();
+  if (detail::OnUiThread()) return f();
   if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    detail::RunJobOnUiThread([&f] { f(); });
   } else {
-    R result{};
-    QMetaObject::invokeMethod(app, std::forward<F>(f), Qt::BlockingQueuedConnection, &result);
-    return result;
+    std::optional<R> result;
+    detail::RunJobOnUiThread([&f, &result] { result.emplace(f()); });
+    return std::move(*result);
   }
 }
 

@@ -109,14 +109,17 @@ void ScanWindow::finishScan(ScanRun& run) {
 
 void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run, int value) {
   const ProbeCount counted;
-  const auto octets = RunOnUi([&]() -> std::optional<std::array<QString, 3>> {
+  // Texts cross between threads as std::string only: the QStrings of the
+  // controls are made and freed on the UI thread.
+  const auto octets = RunOnUi([&]() -> std::optional<std::array<std::string, 3>> {
     if (shared->window == nullptr) return std::nullopt;
-    return shared->window->octetTexts();
+    const std::array<QString, 3> texts = shared->window->octetTexts();
+    return std::array<std::string, 3>{texts[0].toStdString(), texts[1].toStdString(),
+                                      texts[2].toStdString()};
   });
   if (!octets) return;
-  std::string address = ((*octets)[0] + QLatin1Char('.') + (*octets)[1] + QLatin1Char('.') +
-                         (*octets)[2] + QLatin1Char('.') + QString::number(value))
-                            .toStdString();
+  std::string address =
+      (*octets)[0] + '.' + (*octets)[1] + '.' + (*octets)[2] + '.' + std::to_string(value);
 
   const ProbeServices& net = shared->net;
   const std::string payload(kEchoPayloadSpaces, ' ');
@@ -133,20 +136,19 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
   if (shared->closed.load()) return;
   const std::lock_guard<std::mutex> lock(shared->resultsLock);
   if (result == 0) {
-    QString maker;
-    QString hostName;
+    std::string maker;
+    std::string hostName;
     const std::ptrdiff_t match = FindVendor(shared->vendors, mac);
     if (match >= 0) {
-      const std::string& name = shared->vendors.names[static_cast<std::size_t>(match)];
-      maker = QString::fromStdString(name);
-      if (HasPcMakerMarker(name)) hostName = QString::fromStdString(IpToHostName(net, address));
+      maker = shared->vendors.names[static_cast<std::size_t>(match)];
+      if (HasPcMakerMarker(maker)) hostName = IpToHostName(net, address);
     }
-    const QString addressText = QString::fromStdString(address);
-    const QString macText = QString::fromStdString(mac);
     const uint32_t replyTime = reply.roundTripTimeMs;
     RunOnUi([&] {
       if (shared->window != nullptr)
-        shared->window->appendRow(addressText, macText, hostName, maker, replyTime);
+        shared->window->appendRow(QString::fromStdString(address), QString::fromStdString(mac),
+                                  QString::fromStdString(hostName), QString::fromStdString(maker),
+                                  replyTime);
     });
   }
   RunOnUi([&] {

@@ -52,6 +52,7 @@ ScanWindow::ScanWindow(const ProbeServices& net, AdapterSource adapters,
                            : vendorTableText) {
   shared_->net = net;
   shared_->window = this;
+  detail::PrepareUiJobs();
   setWindowTitle(Utf8(kWindowCaption));
   setWindowIcon(WindowIcon());
   move(kWindowLeft, kWindowTop);
