@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <map>
+#include <thread>
+
+#include "window_scanner/pump_wait.h"
 
 #include "fake_network.h"
 #include "gui_test_main.h"
@@ -493,6 +496,31 @@ TEST_F(SaveTest, NewScanEmptiesWhatASaveWrites) {
   ASSERT_TRUE(window->WriteResults(path));
   EXPECT_EQ(Read(path), QByteArray());
   ASSERT_TRUE(WaitUntil([this] { return Button(1)->isEnabled(); }, 10s));
+}
+
+TEST(UiThreadTest, WorkerRequestRunsOnTheUiThreadAndWaitsForIt) {
+  detail::PrepareUiJobs();
+  std::atomic<bool> answered{false};
+  QString seen;
+  std::thread worker([&] {
+    seen = RunOnUi([] {
+      return QThread::currentThread() == QCoreApplication::instance()->thread() ? QString("ui")
+                                                                                : QString("worker");
+    });
+    answered = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return answered.load(); }, 5s));
+  worker.join();
+  EXPECT_EQ(seen, "ui");
+}
+
+TEST(UiThreadTest, WaitOnTheUiThreadKeepsHandlingEvents) {
+  bool handled = false;
+  QTimer::singleShot(5, [&] { handled = true; });
+  const auto start = std::chrono::steady_clock::now();
+  PumpDelay(60, 0, 1);
+  EXPECT_TRUE(handled);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 60ms);
 }
 
 }  // namespace
