@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -270,9 +271,18 @@ void CMACDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CMACDlg::keyPressEvent(QKeyEvent* event) {
-  // Esc does nothing; Enter reaches only a focused push button.
-  if (event->key() == Qt::Key_Escape) return;
-  QDialog::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      return;  // Esc does nothing
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter presses the focused push button and nothing else: the dialog
+      // has no default button.
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) button->click();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
 }
 
 void CMACDlg::contextMenuEvent(QContextMenuEvent* event) { systemMenu->popup(event->globalPos()); }

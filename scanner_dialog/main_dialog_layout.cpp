@@ -67,9 +67,9 @@ QWidget* MakeControl(const TemplateItem& t, QWidget* parent) {
   switch (t.kind) {
     case Kind::Button: {
       auto* button = new QPushButton(text, parent);
-      // The template has no default button; a focused button still takes
-      // Enter, as a dialog's buttons do.
-      button->setAutoDefault(true);
+      // The template has no default button (the dialog's own key handling
+      // gives Enter to the focused button only).
+      button->setAutoDefault(false);
       button->setDefault(false);
       return button;
     }

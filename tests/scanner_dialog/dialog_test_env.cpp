@@ -18,8 +18,14 @@ QTemporaryDir* homeDir = nullptr;
 class DialogTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    homeDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/lantrova-dialog-test-XXXXXX"));
-    const QByteArray home = homeDir->path().toUtf8();
+    // A child that a death test starts shares its parent's home, and so the
+    // parent's single-instance lock.
+    QByteArray home = qgetenv("LANTROVA_DIALOG_TEST_HOME");
+    if (home.isEmpty()) {
+      homeDir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/lantrova-dialog-test-XXXXXX"));
+      home = homeDir->path().toUtf8();
+      qputenv("LANTROVA_DIALOG_TEST_HOME", home);
+    }
     qputenv("HOME", home);
     qputenv("XDG_CONFIG_HOME", home + "/config");
     qputenv("XDG_RUNTIME_DIR", home);
@@ -44,7 +50,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new DialogTe
 
 }  // namespace
 
-QString TestHomeDirectory() { return homeDir ? homeDir->path() : QString(); }
+QString TestHomeDirectory() { return QString::fromUtf8(qgetenv("LANTROVA_DIALOG_TEST_HOME")); }
 
 MessageBoxRecorder::MessageBoxRecorder() {
   previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {

@@ -1,0 +1,382 @@
+// The main dialog on a fake machine: start-up, typing into the range,
+// block stepping, the interface switch, speed levels, keys and exit.
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+#include <thread>
+
+#include "host_discovery/local_interfaces.h"
+#include "host_discovery/scan_state.h"
+#include "scanner_dialog/range_input.h"
+#include "tests/scanner_dialog/main_dialog_fixture.h"
+#include "vendor_directory/vendor_lookup.h"
+
+namespace {
+
+constexpr int kScanControls[] = {1000, 1077, 1078, 1080, 1082, 1079, 1038, 1039,
+                                 1058, 1017, 1027, 1028, 1016, 1007, 1013};
+
+const FakeLocalAddress kLan1{"198.18.1.10", "00-1B-21-01-00-0A", "255.255.255.0"};
+const FakeLocalAddress kLan2{"198.18.2.10", "00-E0-4C-02-00-0A", "255.255.255.0"};
+const FakeLocalAddress kLan3{"198.18.3.10", "00-25-9E-03-00-0A", "255.255.0.0"};
+const QString kBadAddressStatus = QStringLiteral("请输入正确的IP地址");
+
+QString Vendor(const char* mac) {
+  char text[kVendorTextSize] = {};
+  return QString::fromUtf8(LookupVendor(mac, text));
+}
+
+class MainDialogTest : public MainDialogFixture {};
+
+TEST_F(MainDialogTest, StartsWithLocalRowsRangeAndLevelFive) {
+  StartDialog({kLan1, kLan2});
+  const CSortListCtrl* list = dialog->resultList;
+  ASSERT_EQ(list->RowCount(), 2);
+  const QStringList first = {"本机", "198.18.1.10", "00-1B-21-01-00-0A", "lab-scanner", Vendor("00-1B-21-01-00-0A")};
+  const QStringList second = {"本机", "198.18.2.10", "00-E0-4C-02-00-0A", "lab-scanner", Vendor("00-E0-4C-02-00-0A")};
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(list->CellText(0, c), first[c]);
+    EXPECT_EQ(list->CellText(1, c), second[c]);
+  }
+  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));
+  EXPECT_EQ(Text(1013), QStringLiteral("198.18.1.255"));
+  EXPECT_EQ(rangeInput.endAutoFilled, 1);
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog->Control(1077))->isChecked());
+  EXPECT_FALSE(qobject_cast<QRadioButton*>(dialog->Control(1078))->isChecked());
+  EXPECT_EQ(Text(1027), QStringLiteral("5"));
+  EXPECT_EQ(Text(1029), QStringLiteral("极速"));
+  EXPECT_EQ(Text(1022), QString::fromUtf8(kLevel5Status));
+  EXPECT_EQ(Text(1037), QStringLiteral("活动主机[0]"));
+  EXPECT_EQ(scanState.probeLimit, 512);
+  EXPECT_EQ(scanState.maxSpeedLevel, 5);
+  EXPECT_FALSE(Enabled(1018));
+  for (int id : kScanControls) EXPECT_TRUE(Enabled(id)) << id;
+  EXPECT_FALSE(dialog->Control(1012)->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("LantrovaV4.2版-BuildID170901"));
+  EXPECT_STREQ(localInterfaces.netmaskText[1], "255.255.255.0");
+  EXPECT_EQ(list->horizontalHeader()->sectionSize(4), 170);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(MainDialogTest, AFailedArpQueryWarnsAndLeavesItsRowOut) {
+  StartDialog({{"198.18.1.10", nullptr, "255.255.255.0"}, kLan2});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("您的主机有个无法识别的网络接口，可能会导致程序异常，请检查网上邻居属性！"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  ASSERT_EQ(dialog->resultList->RowCount(), 1);
+  EXPECT_EQ(dialog->resultList->CellText(0, 1), QStringLiteral("198.18.2.10"));
+  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));  // still the first address's network
+  EXPECT_EQ(Text(1013), QStringLiteral("198.18.1.255"));
+}
+
+TEST_F(MainDialogTest, NoLocalAddressEndsTheProgram) {
+  StartDialog({});
+  ASSERT_EQ(boxes.Texts(), QStringList{QStringLiteral("本机未设置IP地址或网线脱落，程序将退出！")});
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_EQ(dialog->resultList->RowCount(), 0);
+}
+
+// One step of typing into the start edit.
+struct Keys {
+  enum Kind { Type, Press, Paste, Clear } kind;
+  const char* text = "";
+  Qt::Key key = Qt::Key_unknown;
+};
+Keys TypeText(const char* text) { return {Keys::Type, text}; }
+Keys Press(Qt::Key key) { return {Keys::Press, "", key}; }
+Keys Paste(const char* text) { return {Keys::Paste, text}; }
+Keys ClearAll() { return {Keys::Clear}; }
+
+struct TypingCase {
+  const char* name;
+  std::vector<Keys> keys;
+  const char* start;
+  const char* end;
+  int caret;
+  bool corrected;  // the status line asks for a correct address
+};
+
+class TypingTest : public MainDialogFixture, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(TypingTest, StartIsCheckedAndEndFollows) {
+  const TypingCase& c = GetParam();
+  StartDialog({kLan1});
+  CEdit* start = Edit(1007);
+  start->setFocus();
+  for (const Keys& k : c.keys) {
+    switch (k.kind) {
+      case Keys::Type:
+        QTest::keyClicks(start, QString::fromUtf8(k.text));
+        break;
+      case Keys::Press:
+        QTest::keyClick(start, k.key);
+        break;
+      case Keys::Paste:
+        start->insert(QString::fromUtf8(k.text));
+        break;
+      case Keys::Clear:
+        start->selectAll();
+        QTest::keyClick(start, Qt::Key_Backspace);
+        break;
+    }
+  }
+  EXPECT_EQ(Text(1007), QString::fromUtf8(c.start));
+  EXPECT_EQ(Text(1013), QString::fromUtf8(c.end));
+  EXPECT_EQ(start->cursorPosition(), c.caret);
+  EXPECT_FALSE(start->hasSelectedText());
+  EXPECT_EQ(Text(1022), c.corrected ? kBadAddressStatus : QString::fromUtf8(kLevel5Status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TypingTest,
+    ::testing::Values(
+        TypingCase{"FourthDigitBecomesADot", {ClearAll(), TypeText("1921")}, "192.", "192.", 4, true},
+        TypingCase{"ThirdDotCompletesTheEnd", {ClearAll(), TypeText("192.168.1.")}, "192.168.1.",
+                   "192.168.1.255", 10, false},
+        TypingCase{"LastOctetLeavesTheEnd", {ClearAll(), TypeText("192.168.1.5")}, "192.168.1.5",
+                   "192.168.1.255", 11, false},
+        TypingCase{"DeletingTheThirdDotCopiesTheStart",
+                   {ClearAll(), TypeText("192.168.1.5"), Press(Qt::Key_Left), Press(Qt::Key_Backspace)},
+                   "192.168.15", "192.168.15", 9, false},
+        TypingCase{"RetypingTheDotCompletesAgain",
+                   {ClearAll(), TypeText("192.168.1.5"), Press(Qt::Key_Left), Press(Qt::Key_Backspace),
+                    TypeText(".")},
+                   "192.168.1.5", "192.168.1.255", 10, false},
+        TypingCase{"PasteIntoEmptyCompletesAtOnce", {ClearAll(), Paste("10.0.0.7")}, "10.0.0.7", "10.0.0.255", 8,
+                   false},
+        TypingCase{"LetterIsCutAway", {ClearAll(), TypeText("192.16a")}, "192.16", "192.16", 6, true},
+        TypingCase{"LetterInTheMiddleCutsTheRest",
+                   {ClearAll(), TypeText("10.20.30.40"), Press(Qt::Key_Home), Press(Qt::Key_Right),
+                    Press(Qt::Key_Right), TypeText("x")},
+                   "10", "10", 2, true},
+        TypingCase{"SecondDotInARow", {ClearAll(), TypeText("192..")}, "192.", "192.", 4, true},
+        TypingCase{"FourthDot", {ClearAll(), TypeText("1.2.3.4.")}, "1.2.3.4", "1.2.3.255", 7, true},
+        TypingCase{"SixteenthCharacter", {ClearAll(), TypeText("192.168.100.2001")}, "192.168.100.200",
+                   "192.168.100.255", 15, true},
+        TypingCase{"LeadingDotClears", {ClearAll(), TypeText(".")}, "", "", 0, true},
+        TypingCase{"ClearingTheStartClearsTheEnd", {ClearAll()}, "", "", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BlockCase {
+  const char* name;
+  bool classC;
+  const char* start;
+  const char* end;
+  int button;
+  const char* expectedStart;
+  const char* expectedEnd;
+};
+
+class BlockButtonTest : public MainDialogFixture, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockButtonTest, StepsAndWraps) {
+  const BlockCase& c = GetParam();
+  StartDialog({kLan1});
+  Click(c.classC ? 1078 : 1077);
+  dialog->SetControlText(1007, QString::fromUtf8(c.start));
+  dialog->SetControlText(1013, QString::fromUtf8(c.end));
+  Click(c.button);
+  EXPECT_EQ(Text(1007), QString::fromUtf8(c.expectedStart));
+  EXPECT_EQ(Text(1013), QString::fromUtf8(c.expectedEnd));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, BlockButtonTest,
+    ::testing::Values(
+        BlockCase{"PreviousCWraps", true, "0.0.0.1", "0.0.0.9", 1038, "255.255.255.0", "255.255.255.255"},
+        BlockCase{"NextCWraps", true, "255.255.255.0", "255.255.255.9", 1039, "0.0.0.0", "0.0.0.255"},
+        BlockCase{"NextCFromTheEnd", true, "192.168.0.0", "192.168.3.255", 1039, "192.168.4.0", "192.168.4.255"},
+        BlockCase{"PreviousCFromTheStart", true, "192.168.0.0", "192.168.3.255", 1038, "192.167.255.0",
+                  "192.167.255.255"},
+        BlockCase{"PreviousB", false, "198.18.1.0", "198.18.1.255", 1038, "198.17.0.0", "198.17.255.255"},
+        BlockCase{"NextB", false, "198.18.1.0", "198.18.1.255", 1039, "198.19.0.0", "198.19.255.255"},
+        BlockCase{"NextBWraps", false, "255.255.0.0", "255.255.3.3", 1039, "0.0.0.0", "0.0.255.255"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainDialogTest, BlockButtonsRefuseABadAddress) {
+  StartDialog({kLan1});
+  struct Row {
+    int button;
+    int edit;
+    const char* text;
+  };
+  const Row rows[] = {{1038, 1007, ""}, {1038, 1007, "300.1.1.1"}, {1039, 1013, ""}, {1039, 1013, "1.2.3.4.5"}};
+  for (const Row& row : rows) {
+    boxes.boxes.clear();
+    dialog->SetControlText(1007, QStringLiteral("198.18.1.0"));
+    dialog->SetControlText(1013, QStringLiteral("198.18.1.255"));
+    dialog->SetControlText(row.edit, QString::fromUtf8(row.text));
+    const QString start = Text(1007), end = Text(1013);
+    Click(row.button);
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("请输入正确的IP地址！")}) << row.text;
+    EXPECT_EQ(Text(1007), start);
+    EXPECT_EQ(Text(1013), end);
+  }
+}
+
+TEST_F(MainDialogTest, SwitchCyclesThroughTheLocalAddresses) {
+  StartDialog({kLan1, kLan2, kLan3});
+  Click(1078);  // the class radios do not matter: always the class-C block
+  const char* expected[][2] = {{"198.18.2.0", "198.18.2.255"},
+                               {"198.18.3.0", "198.18.3.255"},
+                               {"198.18.1.0", "198.18.1.255"},
+                               {"198.18.2.0", "198.18.2.255"}};
+  for (const auto& block : expected) {
+    Click(1058);
+    EXPECT_EQ(Text(1007), QString::fromUtf8(block[0]));
+    EXPECT_EQ(Text(1013), QString::fromUtf8(block[1]));
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainDialogTest, SwitchWithOneAddressWarns) {
+  StartDialog({kLan1});
+  Click(1058);
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("本机只设置了一个IP地址，无法更换接口！")});
+  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));
+}
+
+struct LevelCase {
+  const char* name;
+  const char* typed;  // replaces the level edit's text
+  const char* label;  // nullptr: refused with the warning
+  const char* status;
+  int limit;
+};
+
+class SpeedLevelTest : public MainDialogFixture, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(SpeedLevelTest, TypedLevelSetsLabelStatusAndLimit) {
+  const LevelCase& c = GetParam();
+  StartDialog({kLan1});
+  // Start from level 2, so that a refusal visibly keeps its values.
+  CEdit* edit = Edit(1027);
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("2"));
+  ASSERT_EQ(scanState.probeLimit, 80);
+  edit->selectAll();
+  if (*c.typed) {
+    QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+  } else {
+    QTest::keyClick(edit, Qt::Key_Backspace);
+  }
+  EXPECT_EQ(Text(1027), QString::fromUtf8(c.typed));
+  if (c.label) {
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Text(1029), QString::fromUtf8(c.label));
+    EXPECT_EQ(Text(1022), QString::fromUtf8(c.status));
+    EXPECT_EQ(scanState.probeLimit, c.limit);
+  } else {
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("速度调节级别从1到5，请输入正确的数字！")});
+    EXPECT_EQ(Text(1029), QStringLiteral("中速"));
+    EXPECT_EQ(scanState.probeLimit, 80);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SpeedLevelTest,
+                         ::testing::Values(LevelCase{"One", "1", "慢速", "慢速：适合带宽较窄/性能偏低主机", 40},
+                                           LevelCase{"Three", "3", "中高速", "中高速：速度快，SNMP模块智能介入扫描", 200},
+                                           LevelCase{"Four", "4", "高速", "高速：速度很快，解析主机名", 400},
+                                           LevelCase{"Five", "5", "极速", "极速：速度极快，不解析主机名", 512},
+                                           LevelCase{"Zero", "0", nullptr, nullptr, 0},
+                                           LevelCase{"Six", "6", nullptr, nullptr, 0},
+                                           LevelCase{"Emptied", "", nullptr, nullptr, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainDialogTest, LevelEditTakesOneDigitOnly) {
+  StartDialog({kLan1});
+  CEdit* edit = Edit(1027);
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("x34"));
+  EXPECT_EQ(Text(1027), QStringLiteral("3"));
+  EXPECT_EQ(scanState.probeLimit, 200);
+}
+
+TEST_F(MainDialogTest, SpinStepsTheLevelWithinItsRange) {
+  StartDialog({kLan1});
+  auto* spin = dialog->speedSpin;
+  spin->StepDown();
+  EXPECT_EQ(Text(1027), QStringLiteral("4"));
+  EXPECT_EQ(scanState.probeLimit, 400);
+  QTest::keyClick(Edit(1027), Qt::Key_Down);
+  QTest::keyClick(Edit(1027), Qt::Key_Down);
+  QTest::keyClick(Edit(1027), Qt::Key_Down);
+  QTest::keyClick(Edit(1027), Qt::Key_Down);  // stays at 1
+  EXPECT_EQ(Text(1027), QStringLiteral("1"));
+  EXPECT_EQ(Text(1029), QStringLiteral("慢速"));
+  QTest::keyClick(Edit(1027), Qt::Key_Up);
+  EXPECT_EQ(scanState.probeLimit, 80);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainDialogTest, EnterAndEscapeDoNothing) {
+  StartDialog({kLan1});
+  for (int id : {1007, 1013, 1027, 1080}) {
+    Edit(id)->setFocus();
+    QTest::keyClick(Edit(id), Qt::Key_Return);
+    QTest::keyClick(Edit(id), Qt::Key_Escape);
+  }
+  QTest::keyClick(dialog.get(), Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(exits.empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));
+  EXPECT_TRUE(Enabled(1000));
+  EXPECT_FALSE(Enabled(1018));  // no scan started
+}
+
+TEST_F(MainDialogTest, EnterPressesTheFocusedButton) {
+  StartDialog({kLan1});
+  dialog->Control(1010)->setFocus();
+  QTest::keyClick(dialog->Control(1010), Qt::Key_Return);
+  EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(MainDialogTest, CloseRunsExitWhichDisablesTheControlsAndEnds) {
+  StartDialog({kLan1});
+  dialog->SetControlText(1022, QStringLiteral("before"));
+  dialog->close();
+  EXPECT_EQ(exits, std::vector<int>{0});
+  for (int id : kScanControls) EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_FALSE(Enabled(1018));
+  EXPECT_TRUE(Enabled(1010));
+  EXPECT_EQ(Text(1022), QStringLiteral("before"));  // no probe ran: no waiting text
+  EXPECT_EQ(scanState.scanning, 0);
+}
+
+TEST_F(MainDialogTest, ExitWaitsForRunningProbesWithTheSpinner) {
+  StartDialog({kLan1});
+  scanState.scanning = 1;
+  scanState.runningProbes = 2;
+  // Each probe ends once the exit has shown the count it left.
+  std::thread probes([] {
+    while (scanState.spinnerTick.load() < 1) std::this_thread::yield();
+    --scanState.runningProbes;
+    while (scanState.spinnerTick.load() < 2) std::this_thread::yield();
+    --scanState.runningProbes;
+  });
+  Click(1010);
+  probes.join();
+  EXPECT_EQ(exits, std::vector<int>{0});
+  EXPECT_EQ(scanState.scanning, 0);
+  EXPECT_EQ(scanState.spinnerTick, 2);
+  EXPECT_EQ(Text(1022), QStringLiteral("\\正在结束线程..."));
+}
+
+TEST_F(MainDialogTest, ContextMenuOffersTheAboutItem) {
+  StartDialog({kLan1});
+  auto* menu = dialog->findChild<QMenu*>(QStringLiteral("systemMenu"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  QAction* about = menu->actions().first();
+  EXPECT_EQ(about->text(), QStringLiteral("关于 Lantrova(&A)..."));
+  about->trigger();  // the about box comes later: nothing opens, nothing ends
+  EXPECT_TRUE(exits.empty());
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+}  // namespace
