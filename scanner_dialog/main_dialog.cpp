@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QThread>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,7 +53,13 @@ CMACDlg::LocalQueries CMACDlg::DefaultLocalQueries() {
 }
 
 std::function<void(int)>& CMACDlg::ProcessExit() {
-  static std::function<void(int)> exitProcess = [](int code) { std::exit(code); };
+  // At once, as the exit command wants: no static destructors run while the
+  // dialog, its widgets and the worker threads are still alive (running
+  // them here crashes the process instead of ending it with the code).
+  static std::function<void(int)> exitProcess = [](int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  };
   return exitProcess;
 }
 

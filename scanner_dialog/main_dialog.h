@@ -108,7 +108,8 @@ class CMACDlg : public QDialog {
   static constexpr int kAboutCommand = 0x10;
   static constexpr int kCloseCommand = 0xF060;
 
-  // How the process ends (std::exit); tests replace it to observe the end.
+  // How the process ends: at once, with the code, running no static
+  // destructors. Tests replace it to observe the end.
   static std::function<void(int)>& ProcessExit();
 
   // The two dialogs that Save opens: the format dialog (run modally) and

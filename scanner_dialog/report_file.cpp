@@ -6,7 +6,9 @@ bool WriteReportFile(const QString& path, const QByteArray& bytes, QString* reas
   QSaveFile file(path);
   // Never fall back to writing the target in place.
   file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Unbuffered: the one write reaches the file at once and its failure
+  // shows here, not in a flush whose failure the commit may miss.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     if (reason) *reason = file.errorString();
     return false;
   }

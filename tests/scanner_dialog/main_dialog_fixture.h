@@ -35,8 +35,7 @@ class MainDialogFixture : public ::testing::Test {
   std::vector<int> exits;
   std::vector<FakeLocalAddress> machine;
   std::unique_ptr<CMACDlg> dialog;
-
- private:
+  // The program's own way of ending, which SetUp replaced.
   std::function<void(int)> savedExit;
 };
 

@@ -367,6 +367,20 @@ TEST_F(MainDialogTest, ExitWaitsForRunningProbesWithTheSpinner) {
   EXPECT_EQ(Text(1022), QStringLiteral("\\正在结束线程..."));
 }
 
+class MainDialogDeathTest : public MainDialogFixture {};
+
+TEST_F(MainDialogDeathTest, ExitEndsTheProcessWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CMACDlg::ProcessExit() = savedExit;
+        StartDialog({kLan1});
+        Click(1010);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MainDialogTest, ContextMenuOffersTheAboutItem) {
   StartDialog({kLan1});
   auto* menu = dialog->findChild<QMenu*>(QStringLiteral("systemMenu"));

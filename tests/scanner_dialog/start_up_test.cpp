@@ -1,0 +1,62 @@
+// Start-up: the single-instance lock and the profile's names.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <cstdio>
+
+#include "platform/single_instance.h"
+#include "scanner_dialog/mac_app.h"
+#include "scanner_dialog/main_dialog.h"
+#include "tests/scanner_dialog/dialog_test_env.h"
+
+namespace {
+
+TEST(StartUp, ASecondInstanceIsRefusedAndEndsWithZero) {
+  // This process takes the lock first; the program's start-up then finds it
+  // held, as a second copy would, whatever its file name (this one's is not
+  // "Lantrova").
+  platform::AcquireSingleInstanceLock("Lantrova");
+  ASSERT_EQ(platform::AcquireSingleInstanceLock("Lantrova"), platform::InstanceLock::AlreadyRunning);
+  MessageBoxRecorder boxes;
+  std::vector<int> exits;
+  const auto savedExit = CMACDlg::ProcessExit();
+  CMACDlg::ProcessExit() = [&](int code) { exits.push_back(code); };
+  EXPECT_EQ(CMACApp().InitInstance(*qApp), 0);
+  CMACDlg::ProcessExit() = savedExit;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Lantrova已运行！"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("start_up_test"));
+  EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST(StartUpDeathTest, TheRefusedCopyExitsWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  platform::AcquireSingleInstanceLock("Lantrova");
+  EXPECT_EXIT(
+      {
+        SetMessageBoxHandler([](const MessageBoxRequest& request) {
+          std::fprintf(stderr, "box: %s\n", request.text.toUtf8().constData());
+          return BoxAnswer::Ok;
+        });
+        CMACApp().InitInstance(*qApp);
+        std::fprintf(stderr, "start-up went on\n");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "box: Lantrova");
+}
+
+TEST(StartUp, TheProfileIsAnIniFileNamedAfterTheProgram) {
+  SetUpProfile();
+  QSettings profile;
+  EXPECT_EQ(profile.format(), QSettings::IniFormat);
+  const QFileInfo file(profile.fileName());
+  EXPECT_EQ(file.fileName(), QStringLiteral("start_up_test.ini"));
+  EXPECT_EQ(file.dir().dirName(), QStringLiteral("应用程序向导生成的本地应用程序"));
+  EXPECT_TRUE(profile.fileName().startsWith(TestHomeDirectory()));
+}
+
+}  // namespace
