@@ -1,5 +1,6 @@
 #include "scanner_dialog/sort_list_ctrl.h"
 
+#include <QEvent>
 #include <QSettings>
 #include <QThread>
 #include <cstdlib>
@@ -28,10 +29,22 @@ CSortListCtrl::CSortListCtrl(QWidget* parent) : QTableWidget(parent), sortHeader
   setShowGrid(true);
   setWordWrap(false);
   setSortingEnabled(false);  // the rows move only through SortByColumn
+  FitRowHeight();
   connect(sortHeader, &QHeaderView::sectionClicked, this, &CSortListCtrl::OnColumnHeaderClick);
 }
 
 CSortListCtrl::~CSortListCtrl() = default;
+
+void CSortListCtrl::FitRowHeight() {
+  verticalHeader()->setMinimumSectionSize(0);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+}
+
+void CSortListCtrl::changeEvent(QEvent* event) {
+  // Report-view rows are one text line high, whatever the style's default.
+  if (event->type() == QEvent::FontChange) FitRowHeight();
+  QTableWidget::changeEvent(event);
+}
 
 bool CSortListCtrl::DefineColumns(const QString& spec) {
   qsizetype pos = 0;

@@ -70,7 +70,11 @@ class CSortListCtrl : public QTableWidget {
   bool SortAscending() const { return sortAscending; }
   CSortHeaderCtrl* SortHeader() const { return sortHeader; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void FitRowHeight();
   void OnColumnHeaderClick(int column);
   int AppendRowHere(const QStringList& texts);
 
