@@ -257,7 +257,11 @@ bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == aboutPanel_ || watched == labels_[4]) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      aboutPanel_->hide();
+      if (watched == aboutPanel_) {
+        OnAboutPanelClick();
+      } else {
+        OnAboutTextClick();
+      }
     }
     return false;
   }
@@ -282,6 +286,10 @@ void ScanWindow::OnAboutClick() {
   aboutPanel_->show();
   aboutPanel_->raise();
 }
+
+void ScanWindow::OnAboutPanelClick() { aboutPanel_->hide(); }
+
+void ScanWindow::OnAboutTextClick() { aboutPanel_->hide(); }
 
 std::array<QString, 3> ScanWindow::octetTexts() const {
   return {edits_[0]->text(), edits_[1]->text(), edits_[2]->text()};

@@ -66,6 +66,8 @@ class ScanWindow : public QWidget {
   void DetectAdapter();
   void OnOctet3Spin(int step);
   void OnAboutClick();
+  void OnAboutPanelClick();
+  void OnAboutTextClick();
   void StartScan();
   void SaveResults();
   // Writes the grid's result rows to path through a temporary file; false

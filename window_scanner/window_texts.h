@@ -8,7 +8,6 @@ inline constexpr const char* kWindowCaption = "Lantrovav0.05 220723";
 inline constexpr const char* kApplicationName = "Lantrovav0.05";
 inline constexpr const char* kApplicationVersion = "1.0.0.5";
 inline constexpr const char* kOrganization = "Brenwick";
-inline constexpr const char* kFileDescription = "扫描局域网IP、MAC、主机名、厂家等信息";
 
 inline constexpr const char* kScanStartText =
     "开始扫描局域网内IP、MAC地址、设备名称、厂家名称等信息...";
