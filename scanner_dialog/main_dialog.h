@@ -132,6 +132,7 @@ class CMACDlg : public QDialog {
   // Runs a handler unless the data exchange is writing the controls.
   void Dispatch(void (CMACDlg::*handler)());
   void WriteAddressRange(uint32_t start, uint32_t end);
+  void StepBlock(bool fromEnd);
   void CorrectStartText(const QString& text, int caret);
   // Puts back the static ARP entries that a running scan flushed; the exit
   // path calls it before the process ends (the scan engine fills it in).

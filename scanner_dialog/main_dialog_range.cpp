@@ -45,27 +45,22 @@ void CMACDlg::WriteAddressRange(uint32_t start, uint32_t end) {
   endEdit->SetWindowText(DottedAddress(end));
 }
 
-void CMACDlg::OnPreviousBlock() {
+void CMACDlg::StepBlock(bool fromEnd) {
   UpdateData(true);
-  const std::optional<uint32_t> start = ParseRangeAddress(startAddressText);
-  if (!start) {
+  const std::optional<uint32_t> from = ParseRangeAddress(fromEnd ? endAddressText : startAddressText);
+  if (!from) {
     ShowMessageBox(this, kBadAddressMessage);
     return;
   }
-  const AddressBlock block = PreviousBlock(*start, classCRadio->isChecked());
+  const bool classC = classCRadio->isChecked();
+  const AddressBlock block = fromEnd ? NextBlock(*from, classC) : PreviousBlock(*from, classC);
   WriteAddressRange(block.start, block.end);
 }
 
-void CMACDlg::OnNextBlock() {
-  UpdateData(true);
-  const std::optional<uint32_t> end = ParseRangeAddress(endAddressText);
-  if (!end) {
-    ShowMessageBox(this, kBadAddressMessage);
-    return;
-  }
-  const AddressBlock block = NextBlock(*end, classCRadio->isChecked());
-  WriteAddressRange(block.start, block.end);
-}
+// "<<-" steps back from the start address's block, "+>>" on from the end
+// address's block; a range of several blocks is left on the side pressed.
+void CMACDlg::OnPreviousBlock() { StepBlock(false); }
+void CMACDlg::OnNextBlock() { StepBlock(true); }
 
 void CMACDlg::OnSwitchInterface() {
   UpdateData(true);
