@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <algorithm>
@@ -44,7 +45,7 @@ class ScanEndToEnd : public testing::Test {
   void TearDown() override {
     if (dialog) {
       // The engine must be idle before the dialog goes.
-      WaitForIdle(120000);
+      if (scanStarted) WaitForIdle(120000);
       dialog.reset();
     }
   }
@@ -68,6 +69,7 @@ class ScanEndToEnd : public testing::Test {
     dialog->SetControlText(1007, QString::fromLatin1(start));
     dialog->SetControlText(1013, QString::fromLatin1(end));
     static_cast<QAbstractButton*>(dialog->Control(1000))->click();
+    scanStarted = true;
   }
   void Scan(const char* start, const char* end, const char* level) {
     StartScan(start, end, level);
@@ -95,6 +97,7 @@ class ScanEndToEnd : public testing::Test {
   std::unique_ptr<CMACDlg> dialog;
   std::vector<std::string> staticBefore;
   int localRows = 0;
+  bool scanStarted = false;
 };
 
 const netlab::LabHost kLan1Hosts[] = {netlab::kRouterLan1, netlab::kAlpha,     netlab::kBravo, netlab::kNoName,
@@ -190,6 +193,32 @@ TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
     EXPECT_LT(ntohl(inet_addr(Trimmed(rows[i].ip).c_str())), ntohl(inet_addr("198.18.1.100")));
   }
   EXPECT_FALSE(dialog->Control(1018)->isEnabled());
+  EXPECT_EQ(StaticEntries(), staticBefore);
+}
+
+// Exit ends the process, so the real program runs as a child, driven by a
+// preloaded library: it scans the local /24 slowly and clicks Exit while
+// probes are still under way.
+TEST_F(ScanEndToEnd, ExitDuringAScanPutsTheStaticEntriesBack) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LANTROVA_EXIT_DRIVER));
+  environment.insert(QStringLiteral("LANTROVA_DRIVE_START"), QStringLiteral("198.18.1.0"));
+  environment.insert(QStringLiteral("LANTROVA_DRIVE_END"), QStringLiteral("198.18.1.255"));
+  environment.insert(QStringLiteral("LANTROVA_DRIVE_LEVEL"), QStringLiteral("1"));
+  // The process ends in the middle of its work by design: what it holds
+  // then is no leak. The driver is preloaded ahead of the sanitizer.
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                         QStringLiteral(":detect_leaks=0:verify_asan_link_order=0"));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(LANTROVA_BINARY), {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForFinished(120000));
+  const QString errors = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("driver: exit while \"L["))) << errors.toStdString();
   EXPECT_EQ(StaticEntries(), staticBefore);
 }
 

@@ -1,0 +1,64 @@
+// Preloaded into the real Lantrova program by the end-to-end test: drives the
+// main dialog like a user. It types the range and level from
+// LANTROVA_DRIVE_START, LANTROVA_DRIVE_END and LANTROVA_DRIVE_LEVEL, clicks
+// Scan, and once the status line shows the scan dispatching clicks Exit.
+// It reports what it did on stderr.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+enum class Step { FindDialog, WaitForDispatch, Done };
+
+QWidget* FindMainDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->findChild<QWidget*>(QStringLiteral("1000")) != nullptr) return widget;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* ControlOf(QWidget* dialog, int id) {
+  return dialog->findChild<T*>(QString::number(id));
+}
+
+void Drive() {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  auto step = std::make_shared<Step>(Step::FindDialog);
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    QWidget* dialog = FindMainDialog();
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (*step == Step::FindDialog) {
+      ControlOf<QLineEdit>(dialog, 1027)->setText(qEnvironmentVariable("LANTROVA_DRIVE_LEVEL", QStringLiteral("1")));
+      ControlOf<QLineEdit>(dialog, 1007)->setText(qEnvironmentVariable("LANTROVA_DRIVE_START"));
+      ControlOf<QLineEdit>(dialog, 1013)->setText(qEnvironmentVariable("LANTROVA_DRIVE_END"));
+      std::fprintf(stderr, "driver: scan %s - %s\n", qPrintable(ControlOf<QLineEdit>(dialog, 1007)->text()),
+                   qPrintable(ControlOf<QLineEdit>(dialog, 1013)->text()));
+      ControlOf<QAbstractButton>(dialog, 1000)->click();
+      *step = Step::WaitForDispatch;
+      return;
+    }
+    if (*step == Step::WaitForDispatch) {
+      const QString status = ControlOf<QLabel>(dialog, 1022)->text();
+      if (!status.startsWith(QStringLiteral("L[")) && !status.startsWith(QStringLiteral("O["))) return;
+      *step = Step::Done;
+      timer->stop();
+      std::fprintf(stderr, "driver: exit while \"%s\"\n", qPrintable(status));
+      std::fflush(stderr);
+      ControlOf<QAbstractButton>(dialog, 1010)->click();
+    }
+  });
+  timer->start(10);
+}
+
+}  // namespace
+
+// Runs when the program constructs its application object.
+Q_COREAPP_STARTUP_FUNCTION(Drive)
