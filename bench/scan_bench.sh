@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# bench/scan_bench.sh BUILD_DIR [bench24|bench16 ...]
+# Level-5 scans of the lab's benchmark LANs (a /24 with 20 live hosts, a /16
+# with 40) by the scan engine (bench/scan_bench), by arp-scan and by
+# nmap -sn -n, every one inside the lab's scanner namespace of a lab that
+# this script brings up and tears down. Prints one line per run: wall time,
+# peak resident memory and the live hosts found against those that exist.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?build directory}" && pwd)
+shift
+topologies=("$@")
+((${#topologies[@]})) || topologies=(bench24 bench16)
+netlab=$top/tests/netlab/netlab
+work=$(mktemp -d)
+lab=
+cleanup() {
+  [ -z "$lab" ] || "$netlab" down "$lab" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# run TOOL COUNT_COMMAND CMD...: runs CMD in the scanner namespace under
+# /usr/bin/time, counts the live hosts of its output with COUNT_COMMAND.
+run() {
+  local tool=$1 count=$2
+  shift 2
+  local out=$work/$tool.out tim=$work/$tool.time
+  "$netlab" exec "$lab" scan /usr/bin/time -v -o "$tim" timeout 1800 "$@" >"$out" 2>"$work/$tool.err" || true
+  local wall rss found
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$tim")
+  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$tim")
+  found=$(eval "$count" <"$out")
+  printf '%-8s %-10s wall %-9s peak %6s MB  hosts %s/%s\n' "$topology" "$tool" "$wall" "$rss" "$found" "$live"
+}
+
+for topology in "${topologies[@]}"; do
+  case $topology in
+    bench24) first=198.18.1.0 last=198.18.1.255 cidr=198.18.1.0/24 ;;
+    bench16) first=198.19.0.0 last=198.19.255.255 cidr=198.19.0.0/16 ;;
+    *) echo "unknown topology $topology" >&2; exit 64 ;;
+  esac
+  lab=ltvscan$$
+  NETLAB_QUIET=1 "$netlab" up "$lab" "$topology"
+  own=$("$netlab" hosts "$lab" | awk '$1 == "scan" { print $2; exit }')
+  "$netlab" hosts "$lab" | awk '$1 != "scan" { print $2 }' | sort >"$work/live"
+  live=$(wc -l <"$work/live")
+  # Each tool's hosts, checked against the lab's: only addresses that exist count.
+  in_lab="sort -u | comm -12 - $work/live | wc -l"
+  run engine "awk '/^[0-9]+\\. / { sub(/ +\$/, \"\", \$2); print \$2 }' | $in_lab" "$build/bench/scan_bench" "$first" "$last" 5
+  run arp-scan "awk '/^198\\./ { print \$1 }' | $in_lab" arp-scan -I eth0 -x "$cidr"
+  run nmap "awk '/^Nmap scan report for/ { print \$5 }' | grep -vx '$own' | $in_lab" nmap -sn -n "$cidr"
+  "$netlab" down "$lab" >/dev/null 2>&1 || true
+  lab=
+done
