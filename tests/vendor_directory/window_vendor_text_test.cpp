@@ -56,10 +56,13 @@ TEST(WindowVendorText, EveryLineIsPrefixBarName) {
   }
 }
 
-TEST(WindowVendorText, LinesAreTheRegistryRowsInOrder) {
+// The registry's rows come first, in registry order; the program's own extra
+// lines follow them.
+TEST(WindowVendorText, LinesAreTheRegistryRowsInOrderThenTheExtraLines) {
   const auto rows = vendor_test::ReadRegistryCsv(vendor_test::RegistryPath("oui.csv"));
   const std::vector<std::string_view> lines = Lines();
-  ASSERT_EQ(lines.size(), rows.size());
+  ASSERT_EQ(lines.size(), rows.size() + 1);
+  EXPECT_EQ(lines.back(), "80-7C-62|Hangzhou Hikvision Digital Technology Co.,Ltd.");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string& a = rows[i].assignment;
     std::string name = rows[i].name;
