@@ -70,10 +70,22 @@ int CSortListCtrl::AppendRow(const QStringList& texts) {
   if (QThread::currentThread() == thread()) return AppendRowHere(texts);
   // A worker's append is carried out by the UI thread, which owns the
   // control, and the worker waits for it.
-  int row = -1;
-  QMetaObject::invokeMethod(
-      this, [this, &texts, &row] { row = AppendRowHere(texts); }, Qt::BlockingQueuedConnection);
-  return row;
+  PendingAppend request{&texts};
+  std::unique_lock<std::mutex> lock(pendingMutex);
+  pendingAppends.push_back(&request);
+  QMetaObject::invokeMethod(this, "AppendPendingRows", Qt::QueuedConnection);
+  pendingDone.wait(lock, [&request] { return request.done; });
+  return request.row;
+}
+
+void CSortListCtrl::AppendPendingRows() {
+  std::lock_guard<std::mutex> lock(pendingMutex);
+  for (PendingAppend* request : pendingAppends) {
+    request->row = AppendRowHere(*request->texts);
+    request->done = true;
+  }
+  pendingAppends.clear();
+  pendingDone.notify_all();
 }
 
 int CSortListCtrl::AppendRowHere(const QStringList& texts) {

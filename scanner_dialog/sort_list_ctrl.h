@@ -2,7 +2,10 @@
 #include <QMetaType>
 #include <QStringList>
 #include <QTableWidget>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 
 class CSortHeaderCtrl;
 
@@ -74,6 +77,14 @@ class CSortListCtrl : public QTableWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // A worker's append waiting for the UI thread.
+  struct PendingAppend {
+    const QStringList* texts;
+    int row = -1;
+    bool done = false;
+  };
+  Q_INVOKABLE void AppendPendingRows();
+
   void FitRowHeight();
   void OnColumnHeaderClick(int column);
   int AppendRowHere(const QStringList& texts);
@@ -82,4 +93,10 @@ class CSortListCtrl : public QTableWidget {
   int columnCount = 0;
   int sortColumn = -1;
   bool sortAscending = true;
+
+  // Worker appends are handed over through these (standard locks, so that
+  // the thread checker sees the hand-over) and carried out by the UI thread.
+  std::mutex pendingMutex;
+  std::condition_variable pendingDone;
+  std::deque<PendingAppend*> pendingAppends;
 };
