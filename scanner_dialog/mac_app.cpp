@@ -1,7 +1,6 @@
 #include "scanner_dialog/mac_app.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QSettings>
 #include <cstdlib>
 
@@ -12,7 +11,8 @@
 
 void SetUpProfile() {
   QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
-  QCoreApplication::setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  // The application name: the program file's name without its extension.
+  QCoreApplication::setApplicationName(ApplicationName());
   QSettings::setDefaultFormat(QSettings::IniFormat);
 }
 
