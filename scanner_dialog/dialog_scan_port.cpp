@@ -1,24 +1,84 @@
 #include "scanner_dialog/dialog_scan_port.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QProgressBar>
-#include <QThread>
+#include <condition_variable>
 
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
-DialogScanPort::DialogScanPort(CMACDlg* dialog) : dialog_(dialog) {}
+namespace {
 
-template <typename Work>
-void DialogScanPort::OnUiThread(Work&& work) {
-  CMACDlg* dialog = dialog_.data();
-  if (dialog == nullptr) return;
-  if (QThread::currentThread() == dialog->thread()) {
-    work(dialog);
+QEvent::Type DrainEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+}  // namespace
+
+// Lives on the UI thread; every event it gets drains the queue. It does
+// not look into the event: the event is made on a worker thread, and only
+// our own lock orders what crosses.
+class DialogScanPort::Courier final : public QObject {
+ public:
+  explicit Courier(DialogScanPort* port) : port_(port) {}
+  bool event(QEvent* event) override {
+    port_->RunQueued();
+    return QObject::event(event);
+  }
+
+ private:
+  DialogScanPort* port_;
+};
+
+struct DialogScanPort::Waiter {
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+};
+
+DialogScanPort::DialogScanPort(CMACDlg* dialog)
+    : dialog_(dialog), uiThread_(std::this_thread::get_id()), courier_(std::make_unique<Courier>(this)) {}
+
+DialogScanPort::~DialogScanPort() = default;
+
+void DialogScanPort::Post(std::function<void(CMACDlg*)> work, Waiter* waiter) {
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({std::move(work), waiter});
+  }
+  QCoreApplication::postEvent(courier_.get(), new QEvent(DrainEventType()));
+}
+
+void DialogScanPort::RunQueued() {
+  for (;;) {
+    Pending pending;
+    {
+      std::lock_guard lock(queueMutex_);
+      if (queue_.empty()) return;
+      pending = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    pending.work(dialog_);
+    if (pending.waiter != nullptr) {
+      std::lock_guard lock(pending.waiter->mutex);
+      pending.waiter->done = true;
+      pending.waiter->doneChanged.notify_one();
+    }
+  }
+}
+
+void DialogScanPort::OnUiThread(const std::function<void(CMACDlg*)>& work) {
+  if (std::this_thread::get_id() == uiThread_) {
+    work(dialog_);
     return;
   }
-  QMetaObject::invokeMethod(
-      dialog, [&work, dialog] { work(dialog); }, Qt::BlockingQueuedConnection);
+  Waiter waiter;
+  Post(work, &waiter);
+  std::unique_lock lock(waiter.mutex);
+  waiter.doneChanged.wait(lock, [&waiter] { return waiter.done; });
 }
 
 void DialogScanPort::SwitchControls(std::span<const ControlSwitch> switches) {
@@ -42,12 +102,8 @@ void DialogScanPort::SetProgressPosition(int position) {
 void DialogScanPort::SetProgressStep(int step) { step_.store(step, std::memory_order_relaxed); }
 
 void DialogScanPort::StepProgress() {
-  CMACDlg* dialog = dialog_.data();
-  if (dialog == nullptr) return;
-  QProgressBar* bar = dialog->progressBar;
   const int step = step_.load(std::memory_order_relaxed);
-  QMetaObject::invokeMethod(
-      bar, [bar, step] { bar->setValue(bar->value() + step); }, Qt::QueuedConnection);
+  Post([step](CMACDlg* dialog) { dialog->progressBar->setValue(dialog->progressBar->value() + step); }, nullptr);
 }
 
 int DialogScanPort::RowCount() {

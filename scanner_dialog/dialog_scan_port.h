@@ -1,6 +1,10 @@
 #pragma once
-#include <QPointer>
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "host_discovery/scan_dialog_port.h"
 
@@ -8,11 +12,18 @@ class CMACDlg;
 
 // The scan's view of the main dialog. Calls from a worker thread are carried
 // out on the UI thread and the worker waits for each; calls on the UI thread
-// run at once. StepProgress is only posted: a probe must reach its end while
-// the UI thread waits for the probes without handling events.
+// run at once. StepProgress is only handed over: a probe must reach its end
+// while the UI thread waits for the probes without handling events.
+//
+// Work crosses to the UI thread through a queue of our own under a mutex;
+// a posted event only wakes the UI thread to drain it. So every hand-over
+// is ordered by our own locks, which ThreadSanitizer sees, and the calls of
+// the scan thread and the probes' steps run in the order they were made.
 class DialogScanPort final : public ScanDialogPort {
  public:
+  // On the UI thread; the port must not outlive the dialog.
   explicit DialogScanPort(CMACDlg* dialog);
+  ~DialogScanPort() override;
 
   void SwitchControls(std::span<const ControlSwitch> switches) override;
   void SetControlText(int id, const std::string& text) override;
@@ -26,9 +37,22 @@ class DialogScanPort final : public ScanDialogPort {
   void ShowMessage(const std::string& text, MessageIcon icon) override;
 
  private:
-  template <typename Work>
-  void OnUiThread(Work&& work);
+  class Courier;
+  struct Waiter;
+  struct Pending {
+    std::function<void(CMACDlg*)> work;
+    Waiter* waiter;  // null when nobody waits
+  };
 
-  QPointer<CMACDlg> dialog_;
+  // Runs work on the UI thread and returns when it has run.
+  void OnUiThread(const std::function<void(CMACDlg*)>& work);
+  void Post(std::function<void(CMACDlg*)> work, Waiter* waiter);
+  void RunQueued();
+
+  CMACDlg* dialog_;
+  std::thread::id uiThread_;
+  std::unique_ptr<Courier> courier_;
+  std::mutex queueMutex_;
+  std::deque<Pending> queue_;
   std::atomic<int> step_{1};
 };
