@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 
 #include "tests/host_discovery/scan_fakes.h"
@@ -28,6 +30,8 @@ struct ChainCase {
   const char* host;    // hostName afterwards
   std::vector<std::string> calls;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 class QueryChain : public testing::TestWithParam<ChainCase> {};
 

@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 #include <future>
@@ -208,6 +210,8 @@ struct ElapsedCase {
   uint32_t elapsed;
   const char* text;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const ElapsedCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanEngineElapsed : public ScanEngineTest, public testing::WithParamInterface<ElapsedCase> {};
 
@@ -256,6 +260,8 @@ struct LateProbeCase {
   int lateStartMs;
   int stepDelayMs;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const LateProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanEngineLateProbe : public ScanEngineTest, public testing::WithParamInterface<LateProbeCase> {};
 
@@ -313,6 +319,8 @@ struct RefusalCase {
   const char* end;
   std::vector<std::string> log;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanEngineRefusal : public ScanEngineTest, public testing::WithParamInterface<RefusalCase> {};
 
@@ -359,6 +367,8 @@ struct CacheCase {
   bool readFails;
   std::vector<std::string> calls;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanEngineArpCache : public ScanEngineTest, public testing::WithParamInterface<CacheCase> {};
 

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -23,6 +25,8 @@ struct RangeCase {
   const char* high;  // expected end
   uint64_t size;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
 class RangeCheck : public testing::TestWithParam<RangeCase> {};
 
@@ -73,6 +77,8 @@ struct ElapsedCase {
   bool stopped;
   const char* text;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const ElapsedCase& c, std::ostream* os) { *os << c.name; }
 
 class Elapsed : public testing::TestWithParam<ElapsedCase> {};
 
@@ -116,6 +122,8 @@ struct LocalityCase {
   Locality locality;
   bool own;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const LocalityCase& c, std::ostream* os) { *os << c.name; }
 
 class LocalityTest : public testing::TestWithParam<LocalityCase> {};
 
@@ -162,6 +170,8 @@ struct SpaceCase {
   bool hasRows;
   const char* expected;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
 
 class TrailingSpace : public testing::TestWithParam<SpaceCase> {};
 
@@ -189,6 +199,8 @@ struct SweepCase {
   size_t expectedCursor;
   std::vector<size_t> listed;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 class Sweep : public testing::TestWithParam<SweepCase> {};
 
