@@ -1,0 +1,96 @@
+// The scan's port over the real dialog: a worker's calls are carried out on
+// the UI thread in the order made, each visible to the worker when it
+// returns; progress steps never wait for the UI thread.
+#include "scanner_dialog/dialog_scan_port.h"
+
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "tests/scanner_dialog/main_dialog_fixture.h"
+
+namespace {
+
+class DialogScanPortTest : public MainDialogFixture {
+ protected:
+  void SetUp() override {
+    MainDialogFixture::SetUp();
+    StartDialog({{"198.18.1.10", "00-1B-21-01-00-0A", "255.255.255.0"}});
+    port = std::make_unique<DialogScanPort>(dialog.get());
+  }
+  void TearDown() override {
+    port.reset();
+    MainDialogFixture::TearDown();
+  }
+  // Runs work on a worker thread while the UI thread handles events.
+  void OnWorker(const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
+    while (!done) QTest::qWait(5);
+    worker.join();
+  }
+
+  std::unique_ptr<DialogScanPort> port;
+};
+
+TEST_F(DialogScanPortTest, WorkerCallsTakeEffectBeforeTheyReturn) {
+  const int localRows = dialog->resultList->RowCount();
+  int rowsSeen = 0;
+  std::string macSeen;
+  OnWorker([&] {
+    const ControlSwitch off[] = {{1000, false}, {1007, false}};
+    port->SwitchControls(off);
+    port->SetControlText(1022, "L[1/1]:正在扫描[198.18.1.1]");
+    port->AppendRow({"1.", "198.18.1.1 ", "00-25-9E-01-00-01", " ", "maker"});
+    rowsSeen = port->RowCount();
+    macSeen = port->CellText(rowsSeen - 1, kMacColumn);
+    port->ShowMessage("扫描完毕，耗时1.000秒", MessageIcon::Information);
+  });
+  EXPECT_FALSE(Enabled(1000));
+  EXPECT_FALSE(Enabled(1007));
+  EXPECT_TRUE(Enabled(1013));
+  EXPECT_EQ(Text(1022), QStringLiteral("L[1/1]:正在扫描[198.18.1.1]"));
+  EXPECT_EQ(rowsSeen, localRows + 1);
+  EXPECT_EQ(macSeen, "00-25-9E-01-00-01");
+  EXPECT_EQ(dialog->resultList->CellText(localRows, 1), QStringLiteral("198.18.1.1 "));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("扫描完毕，耗时1.000秒"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Information);
+}
+
+TEST_F(DialogScanPortTest, StepsNeverWaitAndKeepTheirPlaceAfterBlockingCalls) {
+  OnWorker([&] {
+    port->SetProgressRange(0, 100);
+    port->SetProgressPosition(10);
+  });
+  // The UI thread now waits without handling events, as the exit wait does.
+  auto steps = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 30; ++i) port->StepProgress();
+  });
+  const bool finishedAlone = steps.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  const int valueMeanwhile = dialog->progressBar->value();
+  while (steps.wait_for(std::chrono::seconds(0)) != std::future_status::ready) QTest::qWait(5);
+  EXPECT_TRUE(finishedAlone) << "a step waited for the UI thread";
+  EXPECT_EQ(valueMeanwhile, 10) << "no step may run before the UI thread handles events";
+  QTest::qWait(50);
+  EXPECT_EQ(dialog->progressBar->value(), 40);
+  OnWorker([&] { port->SetProgressPosition(99); });
+  EXPECT_EQ(dialog->progressBar->value(), 99);
+}
+
+TEST_F(DialogScanPortTest, CallsOnTheUiThreadRunAtOnce) {
+  port->SetControlText(1037, "活动主机[3]");
+  port->EnableControl(1018, true);
+  EXPECT_EQ(Text(1037), QStringLiteral("活动主机[3]"));
+  EXPECT_TRUE(Enabled(1018));
+}
+
+}  // namespace
