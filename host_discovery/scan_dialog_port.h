@@ -12,7 +12,8 @@ inline constexpr int kHostCounterId = 1037;
 inline constexpr int kStartEditId = 1007;
 inline constexpr int kEndEditId = 1013;
 
-// The controls that a scan switches as one group, always in this order.
+// The controls that a scan, the static ARP run and the exit switch as one
+// group, always in this order.
 inline constexpr std::array<int, 15> kScanControls{1000, 1077, 1078, 1080, 1082, 1079, 1038, 1039,
                                                    1058, 1017, 1027, 1028, 1016, 1007, 1013};
 

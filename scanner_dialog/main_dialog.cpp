@@ -20,6 +20,7 @@
 
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/probes.h"
+#include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
@@ -29,14 +30,7 @@ RangeInputState rangeInput;
 
 namespace {
 
-// The controls that a scan, the static ARP run and the exit switch as one
-// group, always in this order.
-constexpr std::array<int, 15> kScanControlIds{1000, 1077, 1078, 1080, 1082, 1079, 1038, 1039,
-                                              1058, 1017, 1027, 1028, 1016, 1007, 1013};
-constexpr int kStopButtonId = 1018;
-constexpr int kStatusLineId = 1022;
 constexpr int kLevelLabelId = 1029;
-constexpr int kHostCounterId = 1037;
 
 // A text field of a fixed-size record, which may lack its terminating zero.
 QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
@@ -182,8 +176,8 @@ bool CMACDlg::OnInitDialog() {
   classBRadio->setChecked(true);
   classCRadio->setChecked(false);
 
-  // The scan engine sets scanState.mainDialog to its port of this dialog
-  // here, before any thread that reads it exists.
+  // scanState.mainDialog, the probes' way to step the progress bar, is set
+  // by OnScan before the first probe of a scan exists.
   scanState.maxSpeedLevel = kMaxSpeedLevel;
 
   // Writing the spin position into its buddy runs OnSpeedLevelChange, which
@@ -199,7 +193,7 @@ bool CMACDlg::OnInitDialog() {
   resultList->RestoreColumnWidths();
 
   if (const SpeedLevel* level = FindSpeedLevel(LeadingNumber(speedLevelText))) {
-    SetControlText(kStatusLineId, QString::fromUtf8(level->statusText));
+    SetControlText(kStatusTextId, QString::fromUtf8(level->statusText));
     SetControlText(kLevelLabelId, QString::fromUtf8(level->label));
   }
   SetControlText(kHostCounterId, QStringLiteral("活动主机[0]"));
@@ -247,13 +241,13 @@ void CMACDlg::OnSysCommand(int command) {
 }
 
 void CMACDlg::OnExitApp() {
-  for (int id : kScanControlIds) EnableControl(id, false);
+  for (int id : kScanControls) EnableControl(id, false);
   EnableControl(kStopButtonId, false);
   scanState.scanning = 0;
 
   // Wait for the probes without handling events: their progress steps do
   // not wait for this thread, so each of them reaches its last act.
-  auto* status = qobject_cast<QLabel*>(Control(kStatusLineId));
+  auto* status = qobject_cast<QLabel*>(Control(kStatusTextId));
   int32_t last = 0;
   for (int32_t running; (running = scanState.runningProbes.load()) != 0;) {
     if (running == last) {
