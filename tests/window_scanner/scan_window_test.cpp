@@ -309,7 +309,9 @@ TEST_F(ScanWindowTest, ScanListsAnsweringHostsWithMakersNamesAndTimes) {
   // Every other row is numbered by its own position; the own row keeps its
   // place in the count.
   for (int row = 1; row < Grid()->rowCount(); ++row) {
-    if (Cell(row, 1) != "10.0.0.2") EXPECT_EQ(Cell(row, 0), QString::number(row) + ".");
+    if (Cell(row, 1) != "10.0.0.2") {
+      EXPECT_EQ(Cell(row, 0), QString::number(row) + ".");
+    }
   }
   // The host that answered only the second echo comes last.
   EXPECT_EQ(Cell(Grid()->rowCount() - 1, 1), "10.0.0.4");
