@@ -25,7 +25,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ieee_txt import read_registry_countries  # noqa: E402
-from vendor_common import fail, read_registry_csv, run, write_file  # noqa: E402
+from vendor_common import fail, read_registry_csv, read_tsv, run, write_file  # noqa: E402
 
 # The lookup holds a VendorText in a 128-byte buffer with its terminating zero.
 VENDOR_TEXT_MAX_BYTES = 127
@@ -39,20 +39,6 @@ MARKER_COUNTRY_LETTER = "a"
 def normalise(name):
     """Registry spellings of one maker differ in case, spaces and punctuation."""
     return re.sub(r"[\W_]+", "", name).upper()
-
-
-def read_tsv(path, columns):
-    rows = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, start=1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            fields = line.split("\t")
-            if len(fields) != columns:
-                fail(f"{path}:{number}: expected {columns} tab-separated fields")
-            rows.append((number, fields))
-    return rows
 
 
 def read_countries(path):

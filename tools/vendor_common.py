@@ -38,6 +38,21 @@ def read_registry_csv(path):
     return rows
 
 
+def read_tsv(path, columns):
+    """(line number, fields) of a tab-separated data file; "#" starts a comment."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, start=1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != columns:
+                fail(f"{path}:{number}: expected {columns} tab-separated fields")
+            rows.append((number, fields))
+    return rows
+
+
 def c_string_literal(data: bytes, width=120):
     """Adjacent C++ string literals that spell data exactly.
 
