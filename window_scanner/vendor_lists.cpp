@@ -16,14 +16,15 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-// Reads the file back line by line; false when it cannot be opened.
-bool ReadVendorFile(const QString& path, VendorLists& lists) {
+// Reads the file back line by line. False when it cannot be opened or does
+// not hold exactly the table: another copy of the program starting from the
+// same directory may be rewriting it at this moment.
+bool ReadVendorFile(const QString& path, std::string_view tableText, VendorLists& lists) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine();
-    AddVendorLine(WithoutLineEnd(std::string_view(line.constData(), line.size())), lists);
-  }
+  const QByteArray bytes = file.readAll();
+  if (std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())) != tableText) return false;
+  lists = ParseVendorText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   return true;
 }
 
@@ -62,7 +63,7 @@ VendorLists LoadVendorTable(const QString& programDirectory, std::string_view ta
     file.close();
   }
   VendorLists lists;
-  if (written && ReadVendorFile(path, lists)) {
+  if (written && ReadVendorFile(path, tableText, lists)) {
     QFile::remove(path);
     return lists;
   }

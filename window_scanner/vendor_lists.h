@@ -29,7 +29,8 @@ VendorLists ParseVendorText(std::string_view text);
 
 // Writes the text to kVendorFileName in programDirectory, reads it back line
 // by line and deletes it. When the file cannot be written or opened (a
-// program directory that is not writable is usual on Linux) the built-in
+// program directory that is not writable is usual on Linux), or does not read
+// back as the text (another copy of the program rewriting it), the built-in
 // text is read directly, so the lists come out the same either way.
 VendorLists LoadVendorTable(const QString& programDirectory, std::string_view tableText);
 

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "window_scanner/vendor_lists.h"
 #include "window_scanner/vendor_table_text.h"
@@ -152,6 +155,28 @@ TEST_F(LoadVendorTableTest, UnwritableDirectoryStillGivesTheSameLists) {
   EXPECT_EQ(direct.names, viaFile.names);
   EXPECT_FALSE(direct.prefixes.empty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain")});
+}
+
+// Two copies of the program starting from one directory write, read and
+// delete the same file at once; each must still get its own table whole.
+TEST_F(LoadVendorTableTest, CopiesLoadingFromOneDirectoryAtOnceEachGetTheirTable) {
+  ASSERT_TRUE(dir.isValid());
+  const VendorLists big = ParseVendorText(BuiltInText());
+  const VendorLists small = ParseVendorText(kSmallTable);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> copies;
+  for (int copy = 0; copy < 4; ++copy) {
+    copies.emplace_back([&, copy] {
+      const bool useBig = copy % 2 == 0;
+      for (int round = 0; round < 10; ++round) {
+        const VendorLists lists = LoadVendorTable(directory(), useBig ? BuiltInText() : kSmallTable);
+        const VendorLists& expected = useBig ? big : small;
+        if (lists.prefixes != expected.prefixes || lists.names != expected.names) ++wrong;
+      }
+    });
+  }
+  for (std::thread& copy : copies) copy.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
