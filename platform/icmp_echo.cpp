@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -147,7 +148,8 @@ std::optional<icmp::EchoOutcome> AwaitAnswer(const Exchange& ex, Clock::time_poi
     // and spin.
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     pollfd p{ex.fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(remaining.count()));
+    // poll takes an int: a longer wait is made of several.
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(remaining.count(), INT_MAX)));
     if (ready < 0) {
       if (errno == EINTR) continue;
       return icmp::EchoOutcome{kIpGeneralFailure, 0, 0};

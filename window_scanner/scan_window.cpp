@@ -79,16 +79,20 @@ void ScanWindow::buildControls() {
                                            {rangeBox_, {224, 24, 48, 24}, "254"},
                                            {this, {440, 8, 112, 24}, ""},
                                            {this, {440, 40, 112, 24}, ""}}};
+  // The octet boxes take at most 3 typed digits. The limit is a validator,
+  // not a maximum length, because a line edit would cut the texts that the
+  // program writes too, and the spin has no upper bound.
   auto* digitsOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  auto* octetDigits = new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kOctetBoxMaxLength)), this);
   for (std::size_t i = 0; i < edits_.size(); ++i) {
     auto* edit = new QLineEdit(Utf8(editSpecs[i].text), editSpecs[i].parent);
     edit->setObjectName(Utf8("编辑框") + QString::number(i + 1));
     edit->setGeometry(editSpecs[i].rect);
     if (i < 5) {
-      edit->setValidator(digitsOnly);
+      edit->setValidator(i < 4 ? octetDigits : digitsOnly);
       edit->setAlignment(Qt::AlignCenter);
       edit->setFont(PixelFont(16));
-      if (i < 4) edit->setMaxLength(kOctetBoxMaxLength);
     } else {
       edit->setReadOnly(true);
       edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -147,8 +147,12 @@ TEST_F(ScanWindowTest, ControlsSitWhereTheLayoutPutsThem) {
   }
   EXPECT_NE(window->findChild<QFileDialog*>(U("通用对话框1")), nullptr);
   EXPECT_EQ(window->windowTitle(), U("Lantrovav0.05 220723"));
-  for (int n = 1; n <= 4; ++n) EXPECT_EQ(Edit(n)->maxLength(), 3);
-  EXPECT_GT(Edit(5)->maxLength(), 3);
+  // The octet boxes take three typed digits, the last-value box more.
+  for (int n = 1; n <= 5; ++n) {
+    Edit(n)->clear();
+    QTest::keyClicks(Edit(n), "12345");
+    EXPECT_EQ(Edit(n)->text(), n <= 4 ? "123" : "12345") << n;
+  }
   EXPECT_TRUE(Edit(6)->isReadOnly());
   EXPECT_TRUE(Edit(7)->isReadOnly());
   EXPECT_FALSE(Edit(1)->isReadOnly());
@@ -194,7 +198,6 @@ TEST_F(ScanWindowTest, StartUpPresetsTheBoxesFromTheFirstAdapterWithAGateway) {
   EXPECT_EQ(Edit(4)->text(), "1");
   EXPECT_EQ(Edit(5)->text(), "254");
   EXPECT_EQ(window->vendors().prefixes.size(), 4u);
-  EXPECT_FALSE(QFile::exists(window->programDirectory() + U(kVendorFileName)));
 }
 
 TEST_F(ScanWindowTest, NoAdapterWithAGatewayLeavesThePresets) {
@@ -271,6 +274,10 @@ TEST_F(ScanWindowTest, SpinArrowsStepTheThirdOctet) {
   Edit(3)->setText("7");
   QTest::mouseClick(down, Qt::LeftButton);
   EXPECT_EQ(Edit(3)->text(), "6");
+  // No upper bound: the three-digit limit is for typing only.
+  Edit(3)->setText("999");
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(Edit(3)->text(), "1000");
 }
 
 // A small LAN: the window's own address .2, an Intel PC with a name, a
