@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "host_discovery/record_text.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_rules.h"
 
@@ -14,13 +15,6 @@ bool IsZeroMac(const char* macText) { return std::strcmp(macText, kZeroMacText) 
 
 // No MAC yet: the last query failed or gave the all-zero address.
 bool NoMac(int32_t result, const char* macText) { return result < 0 || IsZeroMac(macText); }
-
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
-  static_assert(N > 0);
-  std::strncpy(field, text, N - 1);
-  field[N - 1] = '\0';
-}
 
 struct ProbeStart {
   HostRecord* record;

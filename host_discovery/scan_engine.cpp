@@ -10,6 +10,8 @@
 #include <new>
 #include <thread>
 
+#include "host_discovery/mac_text.h"
+#include "host_discovery/record_text.h"
 #include "host_discovery/scan_rules.h"
 
 namespace {
@@ -32,16 +34,7 @@ class SteadyScanClock final : public ScanClock {
 };
 
 std::string MacTextOf(const platform::NeighbourRow& row) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", row.physAddr[0], row.physAddr[1],
-                row.physAddr[2], row.physAddr[3], row.physAddr[4], row.physAddr[5]);
-  return text;
-}
-
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text) {
-  std::strncpy(field, text.c_str(), N - 1);
-  field[N - 1] = '\0';
+  return FormatMacText(std::span<const uint8_t>(row.physAddr, 6));
 }
 
 }  // namespace
