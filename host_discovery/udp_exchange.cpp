@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/socket_startup.h"
+#include "platform/unique_fd.h"
 
 SocketsSession::SocketsSession() : started_(platform::StartSockets() == 0) {}
 
@@ -19,20 +20,6 @@ SocketsSession::~SocketsSession() {
 }
 
 namespace {
-
-class SocketHolder {
- public:
-  explicit SocketHolder(int fd) : fd_(fd) {}
-  ~SocketHolder() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SocketHolder(const SocketHolder&) = delete;
-  SocketHolder& operator=(const SocketHolder&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void DrainErrorQueue(int fd) {
   char data[64];
@@ -54,17 +41,17 @@ UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> req
                       std::chrono::microseconds timeout, std::span<uint8_t> answer) {
   SocketsSession sockets;
   if (!sockets.started()) return {UdpOutcome::CannotSend, 0};
-  SocketHolder socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
-  if (socket.fd() < 0) return {UdpOutcome::CannotSend, 0};
+  platform::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+  if (socket.get() < 0) return {UdpOutcome::CannotSend, 0};
   const int on = 1;
   // Without IP_RECVERR Linux keeps ICMP errors from unconnected UDP sockets.
-  ::setsockopt(socket.fd(), IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+  ::setsockopt(socket.get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on);
 
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = dest;
-  if (::sendto(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL,
+  if (::sendto(socket.get(), request.data(), request.size(), MSG_NOSIGNAL,
                reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
     return {UdpOutcome::CannotSend, 0};
   }
@@ -76,13 +63,13 @@ UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> req
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return {UdpOutcome::NoAnswer, 0};
-    pollfd waitFor{socket.fd(), POLLIN, 0};
+    pollfd waitFor{socket.get(), POLLIN, 0};
     const timespec limit{static_cast<time_t>(left.count() / 1000000000),
                          static_cast<long>(left.count() % 1000000000)};
     if (::ppoll(&waitFor, 1, &limit, nullptr) <= 0) return {UdpOutcome::NoAnswer, 0};
 
     const ssize_t got =
-        ::recvfrom(socket.fd(), answer.data(), answer.size(), MSG_DONTWAIT, nullptr, nullptr);
+        ::recvfrom(socket.get(), answer.data(), answer.size(), MSG_DONTWAIT, nullptr, nullptr);
     if (got >= 0) return {UdpOutcome::Received, static_cast<size_t>(got)};
     // Only the host's own port-unreachable answer counts as a failed
     // receive. A host or network unreachable, which a router reports for an
@@ -91,6 +78,6 @@ UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> req
     // error queue and keeps the socket readable, so it is taken out before
     // waiting on.
     if (errno == ECONNREFUSED) return {UdpOutcome::ReceiveFailed, 0};
-    DrainErrorQueue(socket.fd());
+    DrainErrorQueue(socket.get());
   }
 }

@@ -21,6 +21,7 @@
 
 #include "platform/arp_packet.h"
 #include "platform/arp_paths.h"
+#include "platform/unique_fd.h"
 #include "platform/neighbour_netlink.h"
 
 namespace platform {
@@ -60,20 +61,6 @@ class SlotHold {
   ~SlotHold() { kernelSlots.release(); }
   SlotHold(const SlotHold&) = delete;
   SlotHold& operator=(const SlotHold&) = delete;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // Lets through only ARP replies for Ethernet/IPv4 whose sender address is
@@ -127,7 +114,7 @@ bool readReply(int fd, uint32_t destIp, MacAddress* mac) {
 int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAddress* mac) {
   // Protocol 0 receives nothing until bind, so no frame slips in before the
   // filter is in place.
-  Fd fd(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
+  UniqueFd fd(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return (errno == EPERM || errno == EACCES) ? kRawNotPermitted : errno;
   if (!attachReplyFilter(fd.get(), destIp)) return errno;
   sockaddr_ll local{};
@@ -170,7 +157,7 @@ bool usableEntry(const NeighbourEntry& e) {
 // One empty datagram to the discard port: the kernel queues it and starts
 // resolving destIp with its own ARP requests.
 bool triggerResolution(uint32_t destIp) {
-  Fd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return false;
   sockaddr_in to{};
   to.sin_family = AF_INET;

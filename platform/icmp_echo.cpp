@@ -21,6 +21,7 @@
 
 #include "platform/icmp_echo_internal.h"
 #include "platform/icmp_packet.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -32,20 +33,6 @@ constexpr size_t kReceiveBufferSize = 65536;
 // Room for the control messages of one queued error: the extended error
 // record followed by the offender's address.
 constexpr size_t kErrorControlSize = 256;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct ProbeTag {
   uint16_t identifier;
@@ -187,7 +174,7 @@ bool SendEchoWith(EchoSocketKind kind, uint32_t dest, const void* payload, size_
     raw = true;
   }
   if (fd < 0) return false;
-  Socket socket(fd);
+  UniqueFd socket(fd);
 
   const Exchange ex{fd, raw, dest, NextProbeTag()};
   const auto request = icmp::BuildEchoRequest(

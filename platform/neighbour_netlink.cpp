@@ -1,4 +1,5 @@
 #include "platform/neighbour_netlink.h"
+#include "platform/netlink_address.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -23,13 +24,6 @@
 
 namespace platform {
 namespace {
-
-struct AddrDeleter {
-  void operator()(nl_addr* a) const { nl_addr_put(a); }
-};
-using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
-
-AddrPtr ipv4Addr(uint32_t ip) { return AddrPtr(nl_addr_build(AF_INET, &ip, sizeof ip)); }
 
 // Sends one "get" request and hands the answer to parse. The kernel answers
 // with one message and then its acknowledgement, or with an error alone;

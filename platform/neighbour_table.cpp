@@ -14,6 +14,7 @@
 
 #include "platform/arp_packet.h"
 #include "platform/neighbour_netlink.h"
+#include "platform/netlink_address.h"
 
 namespace platform {
 namespace {
@@ -27,11 +28,6 @@ struct NeighDeleter {
   void operator()(rtnl_neigh* n) const { rtnl_neigh_put(n); }
 };
 using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
-
-struct AddrDeleter {
-  void operator()(nl_addr* a) const { nl_addr_put(a); }
-};
-using AddrPtr = std::unique_ptr<nl_addr, AddrDeleter>;
 
 int typeOfState(int state) {
   if (state & NUD_PERMANENT) return kNeighbourStatic;
@@ -102,7 +98,7 @@ int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
   if (route.kind != RouteToHost::kOnLink) return -NLE_NOADDR;
 
   NeighPtr neigh(rtnl_neigh_alloc());
-  AddrPtr dst(nl_addr_build(AF_INET, &ip.s_addr, sizeof ip.s_addr));
+  AddrPtr dst = ipv4Addr(ip.s_addr);
   AddrPtr ll(nl_addr_build(AF_LLC, mac->data(), mac->size()));
   if (!neigh || !dst || !ll) return -NLE_NOMEM;
   rtnl_neigh_set_family(neigh.get(), AF_INET);
