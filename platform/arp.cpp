@@ -21,8 +21,9 @@
 
 #include "platform/arp_packet.h"
 #include "platform/arp_paths.h"
-#include "platform/unique_fd.h"
+#include "platform/interface_list.h"
 #include "platform/neighbour_netlink.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -244,7 +245,7 @@ int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAd
   const bool ethernet = iface->hardwareType == ARPHRD_ETHER && iface->hardwareLen == ETH_ALEN;
   if (path != ArpPath::kKernelResolver && ethernet) {
     uint32_t source = sourceIp ? sourceIp : route.preferredSource;
-    if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front();
+    if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
     MacAddress mac{};
     int r = rawArp(*iface, source, destIp, &mac);
     if (r != kRawNotPermitted) return finish(r, mac.data(), static_cast<uint32_t>(mac.size()), physAddr, physLen);

@@ -1,11 +1,8 @@
 #include "platform/neighbour_netlink.h"
 #include "platform/netlink_address.h"
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netlink/addr.h>
 #include <netlink/msg.h>
@@ -18,9 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace platform {
 namespace {
@@ -43,42 +38,6 @@ int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
   nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
   if (err >= 0) err = nl_wait_for_ack(sock);
   return err < 0 ? err : 0;
-}
-
-// getifaddrs names an address by its label ("eth0" or "eth0:1"); the link
-// part is what carries the interface.
-std::string linkName(const char* label) {
-  std::string name(label ? label : "");
-  auto colon = name.find(':');
-  if (colon != std::string::npos) name.resize(colon);
-  return name;
-}
-
-std::map<std::string, InterfaceInfo> readInterfaces() {
-  std::map<std::string, InterfaceInfo> byName;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return byName;
-  for (ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr) continue;
-    if (a->ifa_addr->sa_family == AF_PACKET) {
-      sockaddr_ll ll{};
-      std::memcpy(&ll, a->ifa_addr, sizeof ll);
-      InterfaceInfo& info = byName[linkName(a->ifa_name)];
-      info.index = ll.sll_ifindex;
-      info.hardwareType = ll.sll_hatype;
-      info.hardwareLen = std::min<uint32_t>(ll.sll_halen, sizeof info.hardwareAddr);
-      std::memcpy(info.hardwareAddr, ll.sll_addr, info.hardwareLen);
-    }
-  }
-  for (ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    sockaddr_in in{};
-    std::memcpy(&in, a->ifa_addr, sizeof in);
-    auto it = byName.find(linkName(a->ifa_name));
-    if (it != byName.end()) it->second.ipv4.push_back(in.sin_addr.s_addr);
-  }
-  freeifaddrs(list);
-  return byName;
 }
 
 }  // namespace
@@ -137,20 +96,6 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
     rtnl_route_put(route);
   });
   return result;
-}
-
-std::optional<InterfaceInfo> InterfaceByIndex(int index) {
-  for (auto& [name, info] : readInterfaces()) {
-    if (info.index == index) return info;
-  }
-  return std::nullopt;
-}
-
-std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip) {
-  for (auto& [name, info] : readInterfaces()) {
-    if (std::find(info.ipv4.begin(), info.ipv4.end(), ip) != info.ipv4.end()) return info;
-  }
-  return std::nullopt;
 }
 
 std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip,

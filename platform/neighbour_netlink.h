@@ -19,14 +19,6 @@ struct RouteToHost {
   uint32_t preferredSource = 0;
 };
 
-struct InterfaceInfo {
-  int index = 0;
-  unsigned short hardwareType = 0;  // ARPHRD_*
-  uint8_t hardwareAddr[8] = {};
-  uint32_t hardwareLen = 0;
-  std::vector<uint32_t> ipv4;  // in the kernel's order
-};
-
 // One neighbour entry as the kernel holds it.
 struct NeighbourEntry {
   int state = 0;  // NUD_* bits
@@ -51,10 +43,6 @@ class RouteSocket {
 // The kernel's route for destIp (RTM_GETROUTE), as "ip route get" shows it.
 // sourceIp 0 lets the kernel choose.
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp);
-
-std::optional<InterfaceInfo> InterfaceByIndex(int index);
-// The interface that carries ip as one of its own addresses.
-std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip);
 
 // Reads one entry (RTM_GETNEIGH for ip on interfaceIndex): the entry, nothing
 // when the kernel holds none, or nothing with *error set when the query
