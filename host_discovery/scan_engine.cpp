@@ -133,6 +133,7 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
   state.scanning.store(1, std::memory_order_relaxed);
   state.stopRequested.store(0, std::memory_order_relaxed);
   state.hostsFound.store(0, std::memory_order_relaxed);
+  state.hostsNotProbed.store(0, std::memory_order_relaxed);
   state.maxAddressesPerScan.store(kMaxAddressesPerScan, std::memory_order_relaxed);
 
   RunState run;
@@ -173,7 +174,8 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
   dialog.SetProgressPosition(size - 1);
   state.scanning.store(0, std::memory_order_relaxed);
   const uint32_t t1 = c_.clock->TickCount();
-  const std::string text = ElapsedText(t1 - t0, state.stopRequested.load(std::memory_order_relaxed) == 1);
+  const std::string text = ElapsedText(t1 - t0, state.stopRequested.load(std::memory_order_relaxed) == 1,
+                                       state.hostsNotProbed.load(std::memory_order_relaxed));
 
   RestoreStaticEntries();
 

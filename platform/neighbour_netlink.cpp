@@ -23,9 +23,11 @@ namespace {
 // Sends one "get" request and hands the answer to parse. The kernel answers
 // with one message and then its acknowledgement, or with an error alone;
 // both are read, so the next request on the same socket starts clean (libnl
-// matches sequence numbers).
+// matches sequence numbers). Returns 0 or a libnl error; when the kernel
+// answered with an error, *kernelErrno holds it (the request was answered),
+// else it stays 0 (the exchange itself failed).
 template <typename Parse>
-int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
+int requestOne(nl_sock* sock, nl_msg* msg, Parse parse, int* kernelErrno = nullptr) {
   int err = nl_send_auto(sock, msg);
   nlmsg_free(msg);
   if (err < 0) return err;
@@ -33,10 +35,18 @@ int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
     (*static_cast<Parse*>(arg))(nlmsg_hdr(m));
     return NL_OK;
   };
+  int answered = 0;
+  auto noteError = [](sockaddr_nl*, nlmsgerr* e, void* arg) -> int {
+    *static_cast<int*>(arg) = -e->error;
+    return NL_STOP;
+  };
   nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, call, &parse);
+  nl_socket_modify_err_cb(sock, NL_CB_CUSTOM, noteError, &answered);
   err = nl_recvmsgs_default(sock);
   nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
+  nl_socket_modify_err_cb(sock, NL_CB_DEFAULT, nullptr, nullptr);
   if (err >= 0) err = nl_wait_for_ack(sock);
+  if (kernelErrno != nullptr) *kernelErrno = answered;
   return err < 0 ? err : 0;
 }
 
@@ -66,6 +76,7 @@ RouteSocket::~RouteSocket() {
 
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
   RouteToHost result;
+  result.kind = RouteToHost::kLookupFailed;
   if (!sock.ok()) return result;
   nl_msg* msg = nlmsg_alloc_simple(RTM_GETROUTE, 0);
   if (!msg) return result;
@@ -79,22 +90,29 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
     nlmsg_free(msg);
     return result;
   }
-  requestOne(sock.get(), msg, [&](nlmsghdr* hdr) {
-    rtnl_route* route = nullptr;
-    if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
-    result.preferredSource = Ipv4Of(rtnl_route_get_pref_src(route));
-    rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
-    int type = rtnl_route_get_type(route);
-    if (type == RTN_LOCAL) {
-      result.kind = RouteToHost::kOwnAddress;
-    } else if (type == RTN_UNICAST && nh && rtnl_route_nh_get_ifindex(nh) > 0) {
-      result.interfaceIndex = rtnl_route_nh_get_ifindex(nh);
-      result.kind = rtnl_route_nh_get_gateway(nh) ? RouteToHost::kViaGateway : RouteToHost::kOnLink;
-    }
-    // Broadcast, multicast, blackhole and unreachable routes name no single
-    // host that could answer: they stay kNoRoute.
-    rtnl_route_put(route);
-  });
+  int kernelErrno = 0;
+  const int err = requestOne(
+      sock.get(), msg,
+      [&](nlmsghdr* hdr) {
+        rtnl_route* route = nullptr;
+        if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
+        result.kind = RouteToHost::kNoRoute;
+        result.preferredSource = Ipv4Of(rtnl_route_get_pref_src(route));
+        rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
+        int type = rtnl_route_get_type(route);
+        if (type == RTN_LOCAL) {
+          result.kind = RouteToHost::kOwnAddress;
+        } else if (type == RTN_UNICAST && nh && rtnl_route_nh_get_ifindex(nh) > 0) {
+          result.interfaceIndex = rtnl_route_nh_get_ifindex(nh);
+          result.kind = rtnl_route_nh_get_gateway(nh) ? RouteToHost::kViaGateway : RouteToHost::kOnLink;
+        }
+        // Broadcast, multicast, blackhole and unreachable routes name no single
+        // host that could answer: they stay kNoRoute.
+        rtnl_route_put(route);
+      },
+      &kernelErrno);
+  // The kernel's "no route" (unreachable, prohibited, blackhole) is an answer.
+  if (err < 0 && kernelErrno != 0) result.kind = RouteToHost::kNoRoute;
   return result;
 }
 

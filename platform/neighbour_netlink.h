@@ -13,7 +13,9 @@ namespace platform {
 
 // How the kernel would send to one IPv4 address.
 struct RouteToHost {
-  enum Kind { kOnLink, kOwnAddress, kViaGateway, kNoRoute };
+  // kLookupFailed: the kernel could not be asked (no descriptor, a netlink
+  // error); every other kind is the kernel's answer.
+  enum Kind { kOnLink, kOwnAddress, kViaGateway, kNoRoute, kLookupFailed };
   Kind kind = kNoRoute;
   int interfaceIndex = 0;  // output interface when on-link
   uint32_t preferredSource = 0;

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 
+#include "host_discovery/probes.h"
 #include "tests/host_discovery/scan_fakes.h"
 
 namespace {
@@ -420,6 +421,26 @@ TEST_F(ScanEngineTest, AfterTheExitHookNoScanFlushes) {
   Scan(Ip(1), Ip(1));
   Finish();
   EXPECT_TRUE(neighbours.Calls().empty());
+}
+
+// A host whose query failed on our side may be there: the scan must not
+// call itself complete. The next scan counts afresh.
+TEST_F(ScanEngineTest, ScanWithAddressesItCouldNotAskSaysItIsIncomplete) {
+  queries.Script(Ip(2), HostScript{{kQueryFailedLocally, ""}, {}, {}, "host"});
+  queries.Script(Ip(4), HostScript{{kQueryFailedLocally, ""}, {}, {}, "host"});
+  Scan(Ip(1), Ip(5));
+  Finish();
+  EXPECT_EQ(RowIps(), (std::vector<std::string>{Ip(1), Ip(3), Ip(5)}));
+  ASSERT_EQ(dialog.Messages().size(), 1u);
+  const std::string text = dialog.Messages().back();
+  EXPECT_EQ(text.rfind("扫描未完成，2个地址无法探测，耗时", 0), 0u) << text;
+  EXPECT_EQ(dialog.Texts(kStatusTextId).back(), text);
+
+  queries.Script(Ip(2), HostScript{{0, MacOf(2)}, {}, {}, "host"});
+  queries.Script(Ip(4), HostScript{{0, MacOf(4)}, {}, {}, "host"});
+  Scan(Ip(1), Ip(5));
+  Finish();
+  EXPECT_EQ(dialog.Messages().back().rfind("扫描完毕，耗时", 0), 0u) << dialog.Messages().back();
 }
 
 TEST_F(ScanEngineTest, ScanSetsTheSpeedLevelFromTheHeadOfItsText) {

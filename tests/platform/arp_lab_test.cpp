@@ -2,6 +2,9 @@
 // ways of asking: our own requests on a packet socket, and the kernel's.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -240,6 +243,68 @@ TEST_F(ArpLab, WithoutRawSocketsTheKernelResolves) {
   EXPECT_EQ(automatic.len, 6u);
   EXPECT_EQ(automatic.mac(), MacOf(netlab::kAlpha));
 }
+
+// Our own failure is not silence: without a descriptor the query fails with
+// kArpLocalFailure and leaves the length as it was, so that the caller asks
+// again. The limit is set in a child, so the test process keeps its own.
+struct DescriptorCase {
+  const char* name;
+  ArpPath path;
+  int spare;  // descriptors left free below the limit
+};
+
+struct ChildAnswer {
+  int result = -1;
+  uint32_t len = 0;
+  bool untouched = false;
+};
+
+ChildAnswer askWithDescriptorLimit(ArpPath path, uint32_t dest, int spare) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int lowest = dup(0);  // the first free descriptor
+    close(lowest);
+    const rlimit limit{static_cast<rlim_t>(lowest + spare), static_cast<rlim_t>(lowest + spare)};
+    ChildAnswer out;
+    if (setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+      Answer a = ask(path, dest);
+      out = {a.result, a.len, a.untouched()};
+    }
+    _exit(write(fds[1], &out, sizeof out) == sizeof out ? 0 : 1);
+  }
+  close(fds[1]);
+  ChildAnswer in;
+  const bool read = ::read(fds[0], &in, sizeof in) == sizeof in;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return read ? in : ChildAnswer{};
+}
+
+using SendArpWithoutDescriptors = ArpLabP<DescriptorCase>;
+
+TEST_P(SendArpWithoutDescriptors, OwnFailureKeepsTheLength) {
+  const uint32_t dest = Ip(netlab::kAlpha.ip);
+  forget(dest);
+  ChildAnswer a = askWithDescriptorLimit(GetParam().path, dest, GetParam().spare);
+  EXPECT_EQ(a.result, platform::kArpLocalFailure);
+  EXPECT_EQ(a.len, 6u) << "the length stays, so the query is tried again";
+  EXPECT_TRUE(a.untouched);
+  // With descriptors to spare the same query answers.
+  EXPECT_EQ(ask(GetParam().path, dest).result, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SendArpWithoutDescriptors,
+    testing::Values(DescriptorCase{"RawNoneFree", ArpPath::kRawSocket, 0},
+                    DescriptorCase{"KernelNoneFree", ArpPath::kKernelResolver, 0},
+                    // One descriptor: the route is looked up, but the kernel
+                    // path's datagram needs a second.
+                    DescriptorCase{"KernelDatagramRefused", ArpPath::kKernelResolver, 1}),
+    [](const testing::TestParamInfo<DescriptorCase>& i) { return std::string(i.param.name); });
 
 // A query given one of our own addresses as the source asks from it.
 TEST_F(ArpLab, RequestCarriesGivenSource) {
