@@ -5,6 +5,8 @@
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
 #include <netlink/addr.h>
+#include <netlink/cache.h>
+#include <netlink/errno.h>
 #include <netlink/msg.h>
 #include <netlink/netlink.h>
 #include <netlink/route/neighbour.h>
@@ -15,10 +17,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
+
+struct NeighDeleter {
+  void operator()(rtnl_neigh* n) const { rtnl_neigh_put(n); }
+};
+using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
 
 // Sends one "get" request and hands the answer to parse. The kernel answers
 // with one message and then its acknowledgement, or with an error alone;
@@ -165,6 +174,55 @@ int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip) {
   if (err >= 0) err = rtnl_neigh_delete(sock.get(), neigh, 0);
   rtnl_neigh_put(neigh);
   if (err == -NLE_OBJ_NOTFOUND) err = 0;  // someone else removed it first
+  return err < 0 ? err : 0;
+}
+
+int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit) {
+  if (!sock.ok()) return -NLE_BAD_SOCK;
+  nl_cache* raw = nullptr;
+  int err = rtnl_neigh_alloc_cache(sock.get(), &raw);
+  if (err < 0) return err;
+  for (nl_object* obj = nl_cache_get_first(raw); obj; obj = nl_cache_get_next(obj)) {
+    auto* neigh = reinterpret_cast<rtnl_neigh*>(obj);
+    if (rtnl_neigh_get_family(neigh) == AF_INET) visit(neigh);
+  }
+  nl_cache_free(raw);
+  return 0;
+}
+
+int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent) {
+  std::vector<uint32_t> addresses;
+  int err = ForEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
+    if (rtnl_neigh_get_ifindex(neigh) != interfaceIndex) return;
+    if (keepPermanent && (rtnl_neigh_get_state(neigh) & NUD_PERMANENT)) return;
+    addresses.push_back(Ipv4Of(rtnl_neigh_get_dst(neigh)));
+  });
+  if (err < 0) return err;
+  int result = 0;
+  for (uint32_t ip : addresses) {
+    int r = DeleteNeighbour(sock, interfaceIndex, ip);
+    if (r < 0 && result == 0) result = r;  // go on: delete what can be deleted
+  }
+  return result;
+}
+
+int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
+                          uint32_t hardwareLen) {
+  if (!sock.ok()) return -NLE_BAD_SOCK;
+  NeighPtr neigh(rtnl_neigh_alloc());
+  AddrPtr dst = ipv4Addr(ip);
+  if (!neigh || !dst) return -NLE_NOMEM;
+  rtnl_neigh_set_family(neigh.get(), AF_INET);
+  rtnl_neigh_set_ifindex(neigh.get(), interfaceIndex);
+  int err = rtnl_neigh_set_dst(neigh.get(), dst.get());
+  if (err < 0) return err;
+  if (hardwareLen > 0) {
+    AddrPtr ll(nl_addr_build(AF_LLC, hardware, hardwareLen));
+    if (!ll) return -NLE_NOMEM;
+    rtnl_neigh_set_lladdr(neigh.get(), ll.get());
+  }
+  rtnl_neigh_set_state(neigh.get(), NUD_PERMANENT);
+  err = rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE);
   return err < 0 ? err : 0;
 }
 

@@ -6,8 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
+
 struct nl_sock;
 struct nl_addr;
+struct rtnl_neigh;
 
 namespace platform {
 
@@ -57,5 +60,19 @@ uint32_t Ipv4Of(nl_addr* addr);
 
 // Deletes one entry; 0 when it is gone (also when it was not there).
 int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip);
+
+// Dumps the table and calls visit for each IPv4 entry, in the kernel's
+// order. 0, or a libnl error when the table could not be read.
+int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit);
+
+// Deletes the IPv4 entries of one interface, its permanent ones too unless
+// keepPermanent. 0 on success; deletes what it can when one fails.
+int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent);
+
+// Adds or replaces a permanent entry for ip on exactly this interface, with
+// the hardware address given (none when hardwareLen is 0). No route check:
+// the caller decides where the entry belongs. Needs CAP_NET_ADMIN.
+int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
+                          uint32_t hardwareLen);
 
 }  // namespace platform

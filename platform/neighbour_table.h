@@ -35,4 +35,10 @@ int FlushNeighbourTable(uint32_t interfaceIndex);
 // destination with no route, or a refused request. No shell, no tool.
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText);
 
+// Puts a saved static entry back exactly as it was read: its address, its
+// hardware address (whatever it is, zero included) and its interface. None
+// of AddStaticArpEntry's checks: an entry the kernel held may be put back.
+// Returns 0 on success, negative when the kernel refuses.
+int RestoreStaticEntry(const NeighbourRow& row);
+
 }  // namespace platform

@@ -390,7 +390,17 @@ INSTANTIATE_TEST_SUITE_P(
                    Neighbour(2, "198.18.1.50", "00-25-9E-01-00-50", platform::kNeighbourStatic),
                    Neighbour(2, "198.18.1.51", "00-25-9E-01-00-51", platform::kNeighbourInvalid)},
                   false,
-                  {"read", "flush 2", "add 198.18.2.77 00-1A-2B-02-00-77", "add 198.18.1.50 00-25-9E-01-00-50"}},
+                  {"read", "flush 2", "restore if3 198.18.2.77 00-1A-2B-02-00-77",
+                   "restore if2 198.18.1.50 00-25-9E-01-00-50"}},
+        // What the table held goes back as it was: an off-link entry, a zero
+        // MAC, an entry on another interface than its subnet's.
+        CacheCase{"SavedRowsComeBackExactlyAsRead",
+                  {Neighbour(2, "198.18.3.99", "02-4C-54-03-00-99", platform::kNeighbourStatic),
+                   Neighbour(2, "198.18.1.52", "00-00-00-00-00-00", platform::kNeighbourStatic),
+                   Neighbour(3, "198.18.1.53", "02-4C-54-01-00-53", platform::kNeighbourStatic)},
+                  false,
+                  {"read", "flush 2", "restore if2 198.18.3.99 02-4C-54-03-00-99",
+                   "restore if2 198.18.1.52 00-00-00-00-00-00", "restore if3 198.18.1.53 02-4C-54-01-00-53"}},
         CacheCase{"NoStaticRowsStillFlushes",
                   {Neighbour(4, "198.18.1.1", "F4-F2-6D-01-00-01", platform::kNeighbourDynamic)},
                   false,
@@ -409,7 +419,7 @@ TEST_F(ScanEngineTest, ExitDuringAScanPutsTheStaticEntriesBackOnce) {
   ASSERT_TRUE(WaitFor([&] { return queries.InFlight() == 2; }));
   engine->RestoreArpEntriesBeforeExit();
   EXPECT_EQ(neighbours.Calls(),
-            (std::vector<std::string>{"read", "flush 2", "add 198.18.1.50 00-25-9E-01-00-50"}));
+            (std::vector<std::string>{"read", "flush 2", "restore if2 198.18.1.50 00-25-9E-01-00-50"}));
   queries.ReleaseAll();
   Finish();
   EXPECT_EQ(neighbours.Calls().size(), 3u);
