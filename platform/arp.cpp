@@ -16,12 +16,12 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-#include <semaphore>
 #include <thread>
 
 #include "platform/arp_packet.h"
 #include "platform/arp_paths.h"
 #include "platform/interface_list.h"
+#include "platform/neighbour_budget.h"
 #include "platform/neighbour_netlink.h"
 #include "platform/unique_fd.h"
 
@@ -48,22 +48,28 @@ constexpr uint16_t kDiscardPort = 9;
 constexpr int kFirstPollMs = 2;
 constexpr int kMaxPollMs = 50;
 
-// Kernel resolutions running at once. Each holds one entry in the kernel's
-// table (gc_thresh3: 1,024 by default, live hosts' entries included). With
-// CAP_NET_ADMIN we delete our entry when done; without it an unanswered
-// entry lives on for the kernel's full 3 s before it fails and may be
-// collected, about 2.4 times our 1.25 s wait, so 320 queries at once leave
-// at most about 770 such entries and the table keeps room.
-constexpr std::ptrdiff_t kKernelResolutionSlots = 320;
-std::counting_semaphore<kKernelResolutionSlots> kernelSlots(kKernelResolutionSlots);
+// The kernel collects unanswered entries (FAILED, about 3 s after they
+// were made) in a pass every 15 s (half of base_reachable_time) once the
+// table holds gc_thresh1 (128) entries: a resolution that finds the table
+// full waits two such passes for room before it counts as not asked.
+constexpr std::chrono::milliseconds kBudgetPatience{30000};
 
-class SlotHold {
- public:
-  SlotHold() { kernelSlots.acquire(); }
-  ~SlotHold() { kernelSlots.release(); }
-  SlotHold(const SlotHold&) = delete;
-  SlotHold& operator=(const SlotHold&) = delete;
-};
+// The kernel's own default of gc_thresh3, for a table that does not say.
+constexpr int kDefaultGcThresh3 = 1024;
+
+// One budget for the process: the limit is read once, the table's entries
+// whenever a resolution starts and the last read has grown old.
+NeighbourBudget& KernelBudget() {
+  static NeighbourBudget budget = [] {
+    RouteSocket nl;
+    const int thresh3 = ArpTableHardLimit(nl).value_or(kDefaultGcThresh3);
+    return NeighbourBudget(NeighbourBudgetLimit(thresh3), [] {
+      RouteSocket count;
+      return CountIpv4Neighbours(count);
+    });
+  }();
+  return budget;
+}
 
 // Lets through only destIp's ARP replies, so that with hundreds of queries
 // running each socket wakes only for its own answer.
@@ -153,10 +159,10 @@ bool triggerResolution(uint32_t destIp) {
   return sendto(fd.get(), nullptr, 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
 }
 
-// The kernel resolves; we read the entry. An entry this call created is
-// deleted again once read (answered or not), so that a scan of a /16 holds
-// at most one entry per running query and never fills the kernel's table
-// (gc_thresh3, 1,024 entries by default). Stopping at our own time-out,
+// The kernel resolves; we read the entry. With CAP_NET_ADMIN an entry this
+// call created is deleted again once read (answered or not); without it the
+// entry lives on until the kernel collects it, and the budget keeps such
+// entries below half of the table's limit. Stopping at our own time-out,
 // before the kernel's third request, keeps a dead address as cheap as on the
 // raw path.
 int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
@@ -169,10 +175,17 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
     *answer = *entry;
     return 0;
   }
-  SlotHold slot;
+  // Room in the table first: an entry we cannot delete must not crowd out
+  // the machine's other connections.
+  NeighbourBudget& budget = KernelBudget();
+  if (budget.Start(kBudgetPatience) != NeighbourBudget::Answer::kStarted) return kArpLocalFailure;
   // A datagram the kernel refuses (no descriptor, no buffer, a full
   // neighbour table) leaves the address unasked.
-  if (!triggerResolution(destIp)) return kArpLocalFailure;
+  if (!triggerResolution(destIp)) {
+    budget.Abandoned();
+    return kArpLocalFailure;
+  }
+  budget.Sent();
 
   int result = kArpNoAnswer;
   bool permanent = false;

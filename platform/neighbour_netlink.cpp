@@ -12,6 +12,7 @@
 #include <netlink/route/neighbour.h>
 #include <netlink/route/nexthop.h>
 #include <netlink/route/route.h>
+#include <netlink/route/rtnl.h>
 #include <netlink/socket.h>
 #include <sys/socket.h>
 
@@ -224,6 +225,31 @@ int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, co
   rtnl_neigh_set_state(neigh.get(), NUD_PERMANENT);
   err = rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE);
   return err < 0 ? err : 0;
+}
+
+std::optional<int> CountIpv4Neighbours(RouteSocket& sock) {
+  int count = 0;
+  if (ForEachIpv4Neighbour(sock, [&](rtnl_neigh*) { ++count; }) < 0) return std::nullopt;
+  return count;
+}
+
+std::optional<int> ArpTableHardLimit(RouteSocket& sock) {
+  if (!sock.ok()) return std::nullopt;
+  if (nl_rtgen_request(sock.get(), RTM_GETNEIGHTBL, AF_INET, NLM_F_DUMP) < 0) return std::nullopt;
+  std::optional<int> limit;
+  auto parse = [](nl_msg* m, void* arg) -> int {
+    nlattr* attrs[NDTA_MAX + 1] = {};
+    if (nlmsg_parse(nlmsg_hdr(m), sizeof(ndtmsg), attrs, NDTA_MAX, nullptr) < 0) return NL_OK;
+    if (attrs[NDTA_NAME] == nullptr || attrs[NDTA_THRESH3] == nullptr) return NL_OK;
+    if (nla_strcmp(attrs[NDTA_NAME], "arp_cache") != 0) return NL_OK;
+    *static_cast<std::optional<int>*>(arg) = static_cast<int>(nla_get_u32(attrs[NDTA_THRESH3]));
+    return NL_OK;
+  };
+  nl_socket_modify_cb(sock.get(), NL_CB_VALID, NL_CB_CUSTOM, parse, &limit);
+  const int err = nl_recvmsgs_default(sock.get());
+  nl_socket_modify_cb(sock.get(), NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
+  if (err < 0) return std::nullopt;
+  return limit;
 }
 
 }  // namespace platform

@@ -65,6 +65,14 @@ int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip);
 // order. 0, or a libnl error when the table could not be read.
 int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit);
 
+// The IPv4 entries of this network namespace's neighbour table.
+std::optional<int> CountIpv4Neighbours(RouteSocket& sock);
+
+// The kernel's hard limit of the ARP table (gc_thresh3), as the table itself
+// reports it (RTM_GETNEIGHTBL): the /proc setting exists only in the initial
+// network namespace, the table answers in every one.
+std::optional<int> ArpTableHardLimit(RouteSocket& sock);
+
 // Deletes the IPv4 entries of one interface, its permanent ones too unless
 // keepPermanent. 0 on success; deletes what it can when one fails.
 int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent);
