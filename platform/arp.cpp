@@ -23,6 +23,8 @@
 #include "platform/interface_list.h"
 #include "platform/neighbour_budget.h"
 #include "platform/neighbour_netlink.h"
+#include "platform/net_helper_calls.h"
+#include "platform/net_means.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -274,6 +276,9 @@ int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAd
 }
 
 int SendArp(uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = SendArpThroughHelper(*helper, destIp, sourceIp, physAddr, physLen)) return *result;
+  }
   return SendArpVia(ArpPath::kAutomatic, destIp, sourceIp, physAddr, physLen);
 }
 

@@ -12,6 +12,8 @@
 
 #include "platform/arp_packet.h"
 #include "platform/neighbour_netlink.h"
+#include "platform/net_helper_calls.h"
+#include "platform/net_means.h"
 
 namespace platform {
 namespace {
@@ -41,11 +43,17 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
 }
 
 int FlushNeighbourTable(uint32_t interfaceIndex) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = FlushThroughHelper(*helper, interfaceIndex)) return *result;
+  }
   RouteSocket sock;
   return FlushNeighbours(sock, static_cast<int>(interfaceIndex), false);
 }
 
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = AddStaticThroughHelper(*helper, ipText, macText)) return *result;
+  }
   in_addr ip{};
   if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return -NLE_INVAL;
   std::optional<MacAddress> mac = ParseMacText(macText);
@@ -59,6 +67,9 @@ int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
 }
 
 int RestoreStaticEntry(const NeighbourRow& row) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = RestoreThroughHelper(*helper, row)) return *result;
+  }
   RouteSocket sock;
   return AddPermanentNeighbour(sock, static_cast<int>(row.interfaceIndex), row.address, row.physAddr,
                                std::min<uint32_t>(row.physLen, sizeof row.physAddr));

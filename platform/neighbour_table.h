@@ -26,7 +26,9 @@ struct NeighbourRow {
 int ReadNeighbourTable(std::vector<NeighbourRow>& rows);
 
 // Deletes every IPv4 neighbour entry of one interface, static ones included.
-// Returns 0 on success. Needs CAP_NET_ADMIN.
+// Returns 0 on success. Needs CAP_NET_ADMIN. Through the network helper
+// (net_means.h) only the entries the kernel learnt go; static entries stay,
+// which the scan puts back anyway.
 int FlushNeighbourTable(uint32_t interfaceIndex);
 
 // Adds or replaces a permanent (static) entry binding ip to the MAC given as

@@ -84,6 +84,9 @@ size_t RequestSize(Op op) {
   return 0;
 }
 
+
+}  // namespace
+
 Op OpOf(const Request& request) {
   struct Visitor {
     Op operator()(const ArpRequest&) const { return Op::kArp; }
@@ -93,8 +96,6 @@ Op OpOf(const Request& request) {
   };
   return std::visit(Visitor{}, request.body);
 }
-
-}  // namespace
 
 std::vector<uint8_t> WriteRequest(const Request& request) {
   const Op op = OpOf(request);

@@ -90,6 +90,9 @@ struct Answer {
   std::array<uint8_t, kMaxHardwareLength> hardware{};  // ARP
 };
 
+// The kind of a request, as its record names it.
+Op OpOf(const Request& request);
+
 std::vector<uint8_t> WriteRequest(const Request& request);
 
 // One record as read: nothing unless its size is exactly its kind's, the
