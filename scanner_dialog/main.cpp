@@ -1,8 +1,12 @@
 #include <QApplication>
 
+#include "platform/net_means.h"
 #include "scanner_dialog/mac_app.h"
 
 int main(int argc, char* argv[]) {
+  // Before Qt loads any plugin: the privileged work goes to the network
+  // helper beside the program, never to this process.
+  platform::StartNetMeans();
   QApplication app(argc, argv);
   return CMACApp().InitInstance(app);
 }

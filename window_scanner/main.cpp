@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/net_means.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_icon.h"
 #include "window_scanner/window_texts.h"
 
 int main(int argc, char* argv[]) {
+  // Before Qt loads any plugin: the privileged work goes to the network
+  // helper beside the program, never to this process.
+  platform::StartNetMeans();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(window_scanner::kApplicationName));
   QApplication::setApplicationVersion(QString::fromUtf8(window_scanner::kApplicationVersion));

@@ -12,6 +12,9 @@ inline constexpr const char* kOrganization = "Brenwick";
 inline constexpr const char* kScanStartText =
     "开始扫描局域网内IP、MAC地址、设备名称、厂家名称等信息...";
 inline constexpr const char* kSaveFailedText = "保存失败：";
+// The status line at start when nothing holds the network privileges.
+inline constexpr const char* kUnprivilegedText = "普通权限运行：ARP较慢";
+inline constexpr const char* kUnprivilegedNoPingText = "普通权限运行：ARP较慢，系统不允许Ping";
 
 // The about panel's text, each line ended by CR LF.
 inline constexpr const char* kAboutText =
