@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include "net_helper/capabilities.h"
 #include "platform/icmp_echo.h"
@@ -144,7 +143,8 @@ int HelperLoop::Run() {
   if (!Send(Reply(0, Op::kHello, Result::kOk))) return 1;
   while (!peerGone_) {
     pollfd fds[3] = {{peer_, POLLIN, 0}, {sockets_.arp(), POLLIN, 0}, {sockets_.icmp(), POLLIN, 0}};
-    if (poll(fds, 3, PollTimeoutMs()) < 0) {
+    const std::optional<timespec> wait = WaitUntilNextDeadline();
+    if (ppoll(fds, 3, wait ? &*wait : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       return 1;
     }
@@ -157,12 +157,15 @@ int HelperLoop::Run() {
   return 0;
 }
 
-int HelperLoop::PollTimeoutMs() const {
+// To the nanosecond: a wait rounded up to whole milliseconds would make
+// every ARP query a little longer than its 1.25 s, and a /16 scan asks
+// 65,536 of them.
+std::optional<timespec> HelperLoop::WaitUntilNextDeadline() const {
   std::optional<Clock::time_point> next = arp_.NextDeadline();
   if (const auto echo = echo_.NextDeadline(); echo && (!next || *echo < *next)) next = echo;
-  if (!next) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+  if (!next) return std::nullopt;
+  const long long left = std::max<long long>(0, std::chrono::nanoseconds(*next - Clock::now()).count());
+  return timespec{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
 }
 
 void HelperLoop::ReadRecords() {

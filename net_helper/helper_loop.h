@@ -5,6 +5,8 @@
 // echo; answers are matched to pending requests (pending_arp.h,
 // pending_echo.h), so any number of concurrent requests cost these few
 // descriptors.
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -75,7 +77,8 @@ class HelperLoop {
   void ReadIcmpAnswers();
   void ServeDeadlines();
   bool Send(const platform::helper::Answer& answer);
-  int PollTimeoutMs() const;
+  // The wait of the loop's poll: until the next deadline, or none.
+  std::optional<timespec> WaitUntilNextDeadline() const;
 
   int peer_;
   HelperSockets& sockets_;

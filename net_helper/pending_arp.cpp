@@ -45,11 +45,4 @@ void PendingArpTable::Remove(uint32_t id) {
   std::erase_if(pending_, [id](const PendingArp& p) { return p.id == id; });
 }
 
-std::optional<Clock::time_point> PendingArpTable::NextDeadline() const {
-  if (pending_.empty()) return std::nullopt;
-  return std::min_element(pending_.begin(), pending_.end(),
-                          [](const PendingArp& a, const PendingArp& b) { return a.deadline < b.deadline; })
-      ->deadline;
-}
-
 }  // namespace net_helper

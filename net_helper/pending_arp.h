@@ -10,11 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "net_helper/pending_echo.h"
 #include "platform/arp_packet.h"
 
 namespace net_helper {
-
-using Clock = std::chrono::steady_clock;
 
 struct PendingArp {
   uint32_t id = 0;       // the request's record id
@@ -44,7 +43,7 @@ class PendingArpTable {
   // Gives up a request (its resend failed).
   void Remove(uint32_t id);
 
-  std::optional<Clock::time_point> NextDeadline() const;
+  std::optional<Clock::time_point> NextDeadline() const { return EarliestDeadline(pending_); }
   size_t size() const { return pending_.size(); }
 
  private:

@@ -37,11 +37,4 @@ std::vector<PendingEcho> PendingEchoTable::TakeExpired(Clock::time_point now) {
   return expired;
 }
 
-std::optional<Clock::time_point> PendingEchoTable::NextDeadline() const {
-  if (pending_.empty()) return std::nullopt;
-  return std::min_element(pending_.begin(), pending_.end(),
-                          [](const PendingEcho& a, const PendingEcho& b) { return a.deadline < b.deadline; })
-      ->deadline;
-}
-
 }  // namespace net_helper

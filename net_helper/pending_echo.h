@@ -14,6 +14,16 @@ namespace net_helper {
 
 using Clock = std::chrono::steady_clock;
 
+// The soonest deadline among pending entries, nothing when there are none.
+template <typename Entries>
+std::optional<Clock::time_point> EarliestDeadline(const Entries& entries) {
+  std::optional<Clock::time_point> earliest;
+  for (const auto& entry : entries) {
+    if (!earliest || entry.deadline < *earliest) earliest = entry.deadline;
+  }
+  return earliest;
+}
+
 struct PendingEcho {
   uint32_t id = 0;
   uint16_t sequence = 0;
@@ -34,7 +44,7 @@ class PendingEchoTable {
   // Requests whose wait is over; they are done.
   std::vector<PendingEcho> TakeExpired(Clock::time_point now);
 
-  std::optional<Clock::time_point> NextDeadline() const;
+  std::optional<Clock::time_point> NextDeadline() const { return EarliestDeadline(pending_); }
   size_t size() const { return pending_.size(); }
 
  private:

@@ -13,6 +13,7 @@
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
 #include "tests/host_discovery/scan_fakes.h"
+#include "tests/scanner_dialog/scan_lab_support.h"
 
 namespace {
 
@@ -24,23 +25,6 @@ platform::NeighbourRow StaticRow(const char* interfaceName, const char* ip, std:
   row.physLen = static_cast<uint32_t>(mac.size());
   row.type = platform::kNeighbourStatic;
   return row;
-}
-
-// The static rows as "address mac if", in the kernel's order.
-std::vector<std::string> StaticRows() {
-  std::vector<platform::NeighbourRow> rows;
-  std::vector<std::string> out;
-  if (platform::ReadNeighbourTable(rows) != 0) return {"unreadable"};
-  for (const platform::NeighbourRow& r : rows) {
-    if (r.type != platform::kNeighbourStatic) continue;
-    char text[80];
-    std::snprintf(text, sizeof text, "%s %02X-%02X-%02X-%02X-%02X-%02X if%u", inet_ntoa(in_addr{r.address}),
-                  r.physAddr[0], r.physAddr[1], r.physAddr[2], r.physAddr[3], r.physAddr[4], r.physAddr[5],
-                  r.interfaceIndex);
-    out.push_back(text);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 class ScanArpCacheLab : public testing::Test {
@@ -66,7 +50,7 @@ class ScanArpCacheLab : public testing::Test {
 };
 
 TEST_F(ScanArpCacheLab, FlushedStaticEntriesComeBackExactly) {
-  const std::vector<std::string> before = StaticRows();
+  const std::vector<std::string> before = scanlab::StaticEntries();
   ASSERT_GE(before.size(), odd_.size());
 
   ScanState state;
@@ -82,7 +66,7 @@ TEST_F(ScanArpCacheLab, FlushedStaticEntriesComeBackExactly) {
   engine.WaitForScanThread();
   launcher.JoinAll();
 
-  EXPECT_EQ(StaticRows(), before);
+  EXPECT_EQ(scanlab::StaticEntries(), before);
 }
 
 }  // namespace

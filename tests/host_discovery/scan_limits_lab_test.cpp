@@ -3,9 +3,6 @@
 // socket at first try again, and a host that stays unasked makes the scan
 // say so instead of finishing "扫描完毕" with the host missing.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -16,6 +13,7 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_engine.h"
 #include "host_discovery/scan_state.h"
+#include "tests/child_process.h"
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/netlab/lab_topology.h"
 
@@ -33,15 +31,7 @@ struct ScanReport {
 // Runs the scan in a child that may open `spare` more files than it has
 // open when it starts.
 ScanReport ScanUnderDescriptorLimit(int spare) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int lowest = dup(0);  // the first free descriptor
-    close(lowest);
-    const rlimit limit{static_cast<rlim_t>(lowest + spare), static_cast<rlim_t>(lowest + spare)};
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+  const std::string text = testing_support::InChildWithSpareDescriptors(spare, [] {
     localInterfaces.addressCount = CollectLocalAddresses();
     for (int i = 0; i < localInterfaces.addressCount; ++i) {
       LookupNetmask(localInterfaces.ipText[i], localInterfaces.netmaskText[i]);
@@ -52,20 +42,13 @@ ScanReport ScanUnderDescriptorLimit(int spare) {
     ThreadProbeLauncher launcher(ProbeEnvironment{&scanState, &NetworkHostQueries(), &dialog});
     ScanEngine engine(ScanCollaborators{&scanState, &localInterfaces, &dialog, &launcher, &SystemNeighbourTable(),
                                         &SystemScanClock()});
-    if (!engine.OnScan("198.18.1.0", "198.18.1.255", "5")) _exit(3);
-    engine.WaitForScanThread();
     std::string out;
+    if (!engine.OnScan("198.18.1.0", "198.18.1.255", "5")) return out;
+    engine.WaitForScanThread();
     for (const scanfake::Row& row : dialog.Rows()) out += row[1] + "\n";
     for (const std::string& message : dialog.Messages()) out += message + "\n";
-    _exit(write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+    return out;
+  });
   ScanReport report;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {

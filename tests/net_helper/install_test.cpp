@@ -7,9 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,20 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-int RunTool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::RunCommand;
 
 // The file's capabilities as the kernel stores them (security.capability).
 struct FileCapabilities {
@@ -70,16 +60,17 @@ class InstallScript : public testing::Test {
   void TearDown() override {
     std::error_code error;
     if (!prefix_.empty()) fs::remove_all(prefix_, error);
-    if (!groupExisted_ && getgrnam("lantrova") != nullptr) RunTool({"groupdel", "lantrova"});
+    if (!groupExisted_ && getgrnam("lantrova") != nullptr) RunCommand({"groupdel", "lantrova"});
   }
   fs::path prefix_;
   bool groupExisted_ = true;
 };
 
+// One test, not two: both would make and remove the same system group.
 TEST_F(InstallScript, OnlyTheHelperHoldsCapabilitiesAndOnlyForItsGroup) {
-  ASSERT_EQ(RunTool({LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix_.string(), "--build-dir",
-                 LANTROVA_BUILD_DIR}),
-            0);
+  const std::vector<std::string> install = {LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix_.string(),
+                                            "--build-dir", LANTROVA_BUILD_DIR};
+  ASSERT_EQ(RunCommand(install), 0);
   const group* lantrova = getgrnam("lantrova");
   ASSERT_NE(lantrova, nullptr) << "no group lantrova";
 
@@ -101,19 +92,14 @@ TEST_F(InstallScript, OnlyTheHelperHoldsCapabilitiesAndOnlyForItsGroup) {
     EXPECT_EQ(info.st_mode & 07777, 0755u) << program;
     EXPECT_FALSE(CapabilitiesOf(path).present) << program << " holds capabilities";
   }
-}
 
-// A program an earlier install left with capabilities (the old advice)
-// loses them when installed again.
-TEST_F(InstallScript, AReinstallTakesCapabilitiesOffThePrograms) {
-  const std::vector<std::string> install = {LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix_.string(),
-                                            "--build-dir", LANTROVA_BUILD_DIR};
-  ASSERT_EQ(RunTool(install), 0);
+  // A program an earlier install left with capabilities (the old advice)
+  // loses them when installed again, although cmake --install leaves an
+  // unchanged file alone.
   const fs::path program = prefix_ / "bin" / "Lantrova";
-  ASSERT_EQ(RunTool({"setcap", "cap_net_raw,cap_net_admin+ep", program.string()}), 0);
+  ASSERT_EQ(RunCommand({"setcap", "cap_net_raw,cap_net_admin+ep", program.string()}), 0);
   ASSERT_TRUE(CapabilitiesOf(program).present);
-  // cmake --install leaves an unchanged file alone; the script must not.
-  ASSERT_EQ(RunTool(install), 0);
+  ASSERT_EQ(RunCommand(install), 0);
   EXPECT_FALSE(CapabilitiesOf(program).present);
 }
 

@@ -2,13 +2,11 @@
 // ways of asking: our own requests on a packet socket, and the kernel's.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/arp.h"
@@ -17,6 +15,7 @@
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"
+#include "tests/child_process.h"
 
 namespace netlab {
 inline void PrintTo(const LabHost& h, std::ostream* os) { *os << h.role << " " << h.ip; }
@@ -260,28 +259,14 @@ struct ChildAnswer {
 };
 
 ChildAnswer askWithDescriptorLimit(ArpPath path, uint32_t dest, int spare) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int lowest = dup(0);  // the first free descriptor
-    close(lowest);
-    const rlimit limit{static_cast<rlim_t>(lowest + spare), static_cast<rlim_t>(lowest + spare)};
-    ChildAnswer out;
-    if (setrlimit(RLIMIT_NOFILE, &limit) == 0) {
-      Answer a = ask(path, dest);
-      out = {a.result, a.len, a.untouched()};
-    }
-    _exit(write(fds[1], &out, sizeof out) == sizeof out ? 0 : 1);
-  }
-  close(fds[1]);
-  ChildAnswer in;
-  const bool read = ::read(fds[0], &in, sizeof in) == sizeof in;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return read ? in : ChildAnswer{};
+  const std::string out = testing_support::InChildWithSpareDescriptors(spare, [&] {
+    Answer a = ask(path, dest);
+    const ChildAnswer answer{a.result, a.len, a.untouched()};
+    return std::string(reinterpret_cast<const char*>(&answer), sizeof answer);
+  });
+  ChildAnswer answer;
+  if (out.size() == sizeof answer) std::memcpy(&answer, out.data(), sizeof answer);
+  return answer;
 }
 
 using SendArpWithoutDescriptors = ArpLabP<DescriptorCase>;

@@ -2,8 +2,6 @@
 // scanner namespace.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"
+#include "tests/run_command.h"
 
 namespace platform {
 namespace {
@@ -42,16 +41,9 @@ TEST(LabAdapters, BothInterfacesInOrderWithTheirGateways) {
   EXPECT_LT(adapters[0].index, adapters[1].index);
 }
 
-// Runs `ip` with the arguments; true when it succeeded.
 bool RunIp(std::vector<std::string> args) {
   args.insert(args.begin(), "ip");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testing_support::RunCommand(std::move(args)) == 0;
 }
 
 // A second address on the scanner's eth0 under its own label, for the

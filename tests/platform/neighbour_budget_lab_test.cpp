@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <net/if.h>
-#include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,18 +21,13 @@
 #include "platform/neighbour_table.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
+#include "tests/run_command.h"
 
 namespace {
 
 bool RunIp(std::vector<std::string> args) {
   args.insert(args.begin(), "ip");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testing_support::RunCommand(std::move(args)) == 0;
 }
 
 // Takes CAP_NET_ADMIN and CAP_NET_RAW out of the effective set of the

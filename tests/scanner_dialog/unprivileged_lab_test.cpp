@@ -31,6 +31,7 @@
 #include "platform/neighbour_table.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"
+#include "tests/run_command.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
 
 namespace {
@@ -44,18 +45,6 @@ constexpr gid_t kUserGroup = 64123;
 constexpr gid_t kHelperGroup = 64124;
 
 constexpr const char* kUnprivilegedNotice = "普通权限运行：ARP较慢，不能刷新ARP缓存和生成静态列表";
-
-// Runs a tool as root (this test's own user); its exit code.
-int RunTool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);
@@ -105,7 +94,7 @@ class Sandbox {
   bool InstallHelper(const char* from) {
     const fs::path helper = Copy(from, "lantrova-net-helper");
     return chown(helper.c_str(), 0, kHelperGroup) == 0 && chmod(helper.c_str(), 0750) == 0 &&
-           RunTool({"setcap", "cap_net_admin,cap_net_raw+p", helper.string()}) == 0;
+           testing_support::RunCommand({"setcap", "cap_net_admin,cap_net_raw+p", helper.string()}) == 0;
   }
 
  private:
@@ -319,7 +308,7 @@ TEST_P(QtPluginAttack, APluginOfTheUserCannotChangeAnInterface) {
   fs::create_directories(sandbox_.dir() / "plugins" / "generic");
   fs::copy_file(LANTROVA_ATTACK_PLUGIN, sandbox_.dir() / "plugins" / "generic" / "libattack.so");
   if (GetParam().programHoldsCapabilities) {
-    ASSERT_EQ(RunTool({"setcap", "cap_net_admin,cap_net_raw+ep", lantrova_.string()}), 0);
+    ASSERT_EQ(testing_support::RunCommand({"setcap", "cap_net_admin,cap_net_raw+ep", lantrova_.string()}), 0);
   }
   const fs::path report = sandbox_.dir() / "home" / "attack";
   const UserRun run = RunAsUser(sandbox_, lantrova_, true,
