@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -139,8 +140,16 @@ TEST_F(ThroughHelper, FiveHundredTwelveThreadsShareOneHelper) {
                                    netlab::kResponder, netlab::kAgent, netlab::kDns}) {
     live[h.ip] = h.mac;
   }
-  const int before = OpenDescriptors();
-  std::atomic<int> most{before};
+  // Every look at /proc/self/fd takes a descriptor of its own: not counted.
+  const int before = OpenDescriptors() - 1;
+  std::atomic<bool> done{false};
+  int most = before;
+  std::thread sampler([&] {
+    while (!done.load()) {
+      most = std::max(most, OpenDescriptors() - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   std::atomic<int> wrong{0};
   std::vector<std::thread> probes;
   for (int i = 0; i < 512; ++i) {
@@ -154,15 +163,13 @@ TEST_F(ThroughHelper, FiveHundredTwelveThreadsShareOneHelper) {
                          : own            ? r.result == 0
                                           : r.result == platform::kArpNoAnswer && r.length == 0;
       if (!right) ++wrong;
-      int seen = most.load();
-      const int now = OpenDescriptors();
-      while (now > seen && !most.compare_exchange_weak(seen, now)) {
-      }
     });
   }
   for (std::thread& t : probes) t.join();
+  done = true;
+  sampler.join();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_LE(most.load(), before + 8) << "descriptors grew with the threads";
+  EXPECT_LE(most, before + 2) << "descriptors grew with the threads";
 }
 
 // The helper goes away mid-run: the calls go on in-process (this test runs
