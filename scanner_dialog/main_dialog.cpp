@@ -286,4 +286,10 @@ void CMACDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CMACDlg::contextMenuEvent(QContextMenuEvent* event) { systemMenu->popup(event->globalPos()); }
+void CMACDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu belongs to the dialog's own background; a control that passes
+  // the request on (a button, a label, the progress bar) does not offer it.
+  // Group frames let the mouse through and count as background.
+  if (childAt(event->pos()) != nullptr) return;
+  systemMenu->popup(event->globalPos());
+}

@@ -118,8 +118,7 @@ bool IsTabStop(Kind kind) {
 }  // namespace
 
 void CMACDlg::BuildControls() {
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setPointSize(9);
+  const QFont font = DialogFont(9);
   setFont(font);
   const DialogUnits units = DialogUnits::ForFont(font);
   setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));

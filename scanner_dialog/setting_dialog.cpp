@@ -20,8 +20,7 @@ Setting::Setting(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setPointSize(8);
+  const QFont font = DialogFont(8);
   setFont(font);
   const DialogUnits units = DialogUnits::ForFont(font);
   setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));
