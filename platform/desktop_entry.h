@@ -30,7 +30,8 @@ std::optional<std::vector<ExecWord>> SplitExec(std::string_view exec);
 // quoted as a whole argument, else the first anywhere, cuts the command:
 // it and everything after it go, and the target follows as an argument of
 // its own (never quoted or split). Without a placeholder the target is
-// appended. %% becomes %, other field codes go. nullopt when no program is
+// appended. %% becomes %, other field codes (and a placeholder before the
+// cut) go. nullopt when no program is
 // left or when the command line (the arguments joined by spaces, and a
 // terminating zero) would need more than lineBufferBytes.
 std::optional<std::vector<std::string>> BuildHandlerCommand(const std::vector<ExecWord>& words,
