@@ -130,14 +130,19 @@ void CHyperLink::OnTimer() {
 }
 
 void CHyperLink::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    OnLinkClicked();
+  if (event->button() != Qt::LeftButton) {
+    QLabel::mousePressEvent(event);
     return;
   }
-  QLabel::mousePressEvent(event);
+  // The second press of a double click is no second click: one open.
+  const bool secondOfDouble = lastPress_ && event->timestamp() - lastPress_->time < quint64(QApplication::doubleClickInterval()) &&
+                              (event->position().toPoint() - lastPress_->at).manhattanLength() < QApplication::startDragDistance();
+  lastPress_.reset();
+  if (secondOfDouble) return;
+  lastPress_ = Press{event->timestamp(), event->position().toPoint()};
+  OnLinkClicked();
 }
 
-// The second press of a double click is no second click: one open.
 void CHyperLink::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void CHyperLink::OnLinkClicked() {

@@ -83,7 +83,13 @@ class CHyperLink : public QLabel {
   void OnTimer();
   void OnLinkClicked();
 
+  struct Press {
+    quint64 time;
+    QPoint at;
+  };
+
   HyperLinkState& state_;
+  std::optional<Press> lastPress_;  // the press that opened last
   QFont normalFont_;
   QFont underlineFont_;
   QTimer hoverTimer_;
