@@ -7,6 +7,7 @@
 #include "scanner_dialog/app_settings.h"
 #include "scanner_dialog/dialog_units.h"
 #include "scanner_dialog/hyper_link.h"
+#include "scanner_dialog/resources.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   PlaceControl(icon, -1, QRect(11, 17, 20, 20), units);
-  const QPixmap pixmap(QStringLiteral(":/lantrova/lantrova.png"));
+  const QPixmap pixmap = ResourcePixmap("lantrova.png");
   if (!pixmap.isNull()) {
     icon->setPixmap(pixmap.scaled(kIconPixels, kIconPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->resize(kIconPixels, kIconPixels);

@@ -24,6 +24,7 @@
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
+#include "scanner_dialog/resources.h"
 #include "vendor_directory/vendor_lookup.h"
 
 RangeInputState rangeInput;
@@ -36,7 +37,7 @@ constexpr int kLevelLabelId = 1029;
 QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
 
 QIcon MakeDialogIcon() {
-  QPixmap pixmap(QStringLiteral(":/lantrova/lantrova.png"));
+  const QPixmap pixmap = ResourcePixmap("lantrova.png");
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "scanner_dialog/dialog_units.h"
+#include "scanner_dialog/resources.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ CDWX::CDWX(QWidget* parent) : QDialog(parent) {
 }
 
 bool CDWX::OnInitDialog() {
-  const QPixmap picture(QStringLiteral(":/lantrova/phone_lookup_code.png"));
+  const QPixmap picture = ResourcePixmap("phone_lookup_code.png");
   if (!picture.isNull()) {
     pictureButton_->setIcon(QIcon(picture));
     pictureButton_->setIconSize(QSize(kPicturePixels, kPicturePixels));
