@@ -57,8 +57,9 @@ Easy MakeRequest(const std::string& url, const std::string& userAgent, const Htt
   set(curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.maxRedirects));
   set(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeout.count())));
   set(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(limits.totalTimeout.count())));
-  // A declared length over the cap is refused before the body comes.
-  set(curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBodyBytes)));
+  // A declared length over the cap is refused before the body comes; a
+  // request that stops at the body reads none.
+  if (!sink->stopAtBody) set(curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBodyBytes)));
   // Worker threads: name look-up time-outs must not use SIGALRM.
   set(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
   if (!userAgent.empty()) set(curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.c_str()));
