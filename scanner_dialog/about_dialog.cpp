@@ -35,10 +35,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("关于 Lantrova"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  const QFont font = DialogFont(9);
-  setFont(font);
-  const DialogUnits units = DialogUnits::ForFont(font);
-  setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));
+  const DialogUnits units = SetUpDialogFrame(this, 9, QSize(kDialogWidth, kDialogHeight));
 
   auto* icon = new QLabel(this);
   PlaceControl(icon, -1, QRect(11, 17, 20, 20), units);

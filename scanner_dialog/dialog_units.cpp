@@ -33,6 +33,14 @@ QFont DialogFont(int pointSize) {
   return font;
 }
 
+DialogUnits SetUpDialogFrame(QWidget* dialog, int pointSize, const QSize& templateSize) {
+  const QFont font = DialogFont(pointSize);
+  dialog->setFont(font);
+  const DialogUnits units = DialogUnits::ForFont(font);
+  dialog->setFixedSize(units.MapSize(templateSize));
+  return units;
+}
+
 void PlaceControl(QWidget* control, int id, const QRect& units, const DialogUnits& dialogUnits) {
   if (id != -1) control->setObjectName(QString::number(id));
   control->setGeometry(dialogUnits.MapRect(units));

@@ -22,5 +22,9 @@ struct DialogUnits {
 // "MS Shell Dlg"; its stand-in here covers the Chinese texts.
 QFont DialogFont(int pointSize);
 
+// Gives a dialog its template's font and fixed size; the units to place
+// its controls with.
+DialogUnits SetUpDialogFrame(QWidget* dialog, int pointSize, const QSize& templateSize);
+
 // Puts a template's control at its place; id -1 leaves it unnamed.
 void PlaceControl(QWidget* control, int id, const QRect& units, const DialogUnits& dialogUnits);

@@ -118,10 +118,7 @@ bool IsTabStop(Kind kind) {
 }  // namespace
 
 void CMACDlg::BuildControls() {
-  const QFont font = DialogFont(9);
-  setFont(font);
-  const DialogUnits units = DialogUnits::ForFont(font);
-  setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));
+  const DialogUnits units = SetUpDialogFrame(this, 9, QSize(kDialogWidth, kDialogHeight));
 
   QWidget* previousTabStop = nullptr;
   for (const TemplateItem& t : kTemplate) {

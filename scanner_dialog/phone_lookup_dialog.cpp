@@ -20,10 +20,7 @@ CDWX::CDWX(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CDWX"));
   // No caption and no frame: the picture and the keys close it.
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  const QFont font = DialogFont(8);
-  setFont(font);
-  const DialogUnits units = DialogUnits::ForFont(font);
-  setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));
+  const DialogUnits units = SetUpDialogFrame(this, 8, QSize(kDialogWidth, kDialogHeight));
 
   pictureButton_ = new QPushButton(this);
   PlaceControl(pictureButton_, kPictureButtonId, QRect(0, 57, 114, 113), units);
