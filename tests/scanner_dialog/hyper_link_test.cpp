@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "scanner_dialog/about_dialog.h"
@@ -282,6 +284,30 @@ TEST_F(AboutBoxTest, VisitedStaysAcrossOpeningsAndAFailedOpenClearsIt) {
   EXPECT_FALSE(again->link()->IsVisited());
   again->link()->repaint();
   EXPECT_TRUE(Shows(again->link(), kLink));
+}
+
+// Texts from outside (a banner file's note) reach the real message box; it
+// shows markup as the characters it is made of.
+TEST(MessageBoxText, MarkupIsShownAsItIs) {
+  const MessageBoxHandler previous = SetMessageBoxHandler({});
+  Qt::TextFormat format = Qt::AutoText;
+  QString shown;
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    format = box->textFormat();
+    shown = box->text();
+    box->button(QMessageBox::Yes)->click();
+  };
+  QTimer::singleShot(0, answer);
+  const QString note = QStringLiteral("<b>新版本</b><img src=\"/dev/zero\">");
+  EXPECT_EQ(ShowMessageBox(nullptr, note, BoxIcon::Warning, BoxButtons::YesNo), BoxAnswer::Yes);
+  SetMessageBoxHandler(previous);
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown, note);
 }
 
 }  // namespace
