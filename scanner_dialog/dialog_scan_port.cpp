@@ -127,8 +127,11 @@ void DialogScanPort::AppendRow(const std::array<std::string, kResultColumns>& te
 }
 
 void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
-  OnUiThread([&](CMACDlg* dialog) {
-    ShowMessageBox(dialog, QString::fromStdString(text),
-                   icon == MessageIcon::Warning ? BoxIcon::Warning : BoxIcon::Information);
-  });
+  ShowMessageBox(text, icon == MessageIcon::Warning ? BoxIcon::Warning : BoxIcon::Information, BoxButtons::Ok);
+}
+
+BoxAnswer DialogScanPort::ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
+  BoxAnswer answer = BoxAnswer::Ok;
+  OnUiThread([&](CMACDlg* dialog) { answer = ::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons); });
+  return answer;
 }

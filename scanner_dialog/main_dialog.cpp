@@ -24,6 +24,7 @@
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
+#include "scanner_dialog/resources.h"
 #include "vendor_directory/vendor_lookup.h"
 
 RangeInputState rangeInput;
@@ -36,7 +37,7 @@ constexpr int kLevelLabelId = 1029;
 QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
 
 QIcon MakeDialogIcon() {
-  QPixmap pixmap(QStringLiteral(":/lantrova/lantrova.png"));
+  const QPixmap pixmap = ResourcePixmap("lantrova.png");
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
@@ -286,4 +287,10 @@ void CMACDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CMACDlg::contextMenuEvent(QContextMenuEvent* event) { systemMenu->popup(event->globalPos()); }
+void CMACDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu belongs to the dialog's own background; a control that passes
+  // the request on (a button, a label, the progress bar) does not offer it.
+  // Group frames let the mouse through and count as background.
+  if (childAt(event->pos()) != nullptr) return;
+  systemMenu->popup(event->globalPos());
+}
