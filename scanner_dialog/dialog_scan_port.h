@@ -34,6 +34,7 @@ class DialogScanPort final : public ScanDialogPort {
   int RowCount() override;
   std::string CellText(int row, int column) override;
   void AppendRow(const std::array<std::string, kResultColumns>& texts) override;
+  std::vector<std::array<std::string, kResultColumns>> Rows() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
 
  private:

@@ -3,12 +3,6 @@
 // group dialogs, and the new-version check. Each does nothing until then.
 #include "scanner_dialog/main_dialog.h"
 
-void CMACDlg::OnClear() {}
-
-void CMACDlg::OnFilterUpdate() {}
-
-void CMACDlg::OnMakeStaticArp() {}
-
 void CMACDlg::OnAboutButton() {}
 
 void CMACDlg::OnJoinGroup() {}

@@ -101,7 +101,7 @@ class FakeDialog : public ScanDialogPort {
     std::lock_guard lock(mutex_);
     rows_.push_back(row);
   }
-  std::vector<Row> Rows() {
+  std::vector<Row> Rows() override {
     std::lock_guard lock(mutex_);
     return rows_;
   }
