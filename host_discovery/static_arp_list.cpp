@@ -3,8 +3,6 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "host_discovery/scan_rules.h"
 #include "platform/arp_packet.h"
@@ -75,35 +73,16 @@ StaticArpList::~StaticArpList() { WaitForThread(); }
 
 bool StaticArpList::Busy() const { return busy_.load(std::memory_order_acquire); }
 
-void StaticArpList::WaitForThread() {
-  std::unique_lock lock(aliveMutex_);
-  aliveChanged_.wait(lock, [this] { return aliveThreads_ == 0; });
-}
+void StaticArpList::WaitForThread() { threads_.WaitUntilNoneAlive(); }
 
 bool StaticArpList::Start() {
   bool expected = false;
   if (!busy_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return false;
-  {
-    std::lock_guard lock(aliveMutex_);
-    ++aliveThreads_;
-  }
-  try {
-    std::thread([this] {
-      StaticArpThread();
-      EndThread();
-    }).detach();
-  } catch (const std::system_error&) {
-    EndThread();
+  if (!threads_.Start([this] { StaticArpThread(); })) {
     busy_.store(false, std::memory_order_release);
     return false;
   }
   return true;
-}
-
-void StaticArpList::EndThread() {
-  std::lock_guard lock(aliveMutex_);
-  --aliveThreads_;
-  aliveChanged_.notify_all();
 }
 
 void StaticArpList::SwitchScanControls(bool enable) {

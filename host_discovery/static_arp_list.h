@@ -1,13 +1,12 @@
 #pragma once
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_engine.h"
+#include "host_discovery/worker_threads.h"
 
 // The static ARP list: the listed hosts of the local subnets become
 // permanent entries of the system's ARP cache, each bound to the MAC that
@@ -85,11 +84,8 @@ class StaticArpList {
 
  private:
   void SwitchScanControls(bool enable);
-  void EndThread();
 
   StaticArpCollaborators c_;
   std::atomic<bool> busy_{false};
-  std::mutex aliveMutex_;
-  std::condition_variable aliveChanged_;
-  int aliveThreads_ = 0;
+  WorkerThreads threads_;
 };

@@ -15,6 +15,7 @@ struct CachedRecord {
   std::string macText;
   std::string hostName;
   std::string vendorText;
+  bool operator==(const CachedRecord&) const = default;
 };
 
 // The copy of the list's result rows that the filter shows a selection of.

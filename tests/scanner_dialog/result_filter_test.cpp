@@ -87,13 +87,7 @@ struct CellsCase {
 class RecordFromCells : public testing::TestWithParam<CellsCase> {};
 
 TEST_P(RecordFromCells, NumberAndTextsOfTheRow) {
-  const CachedRecord record = CachedRecordFromCells(GetParam().cells);
-  const CachedRecord& expected = GetParam().record;
-  EXPECT_EQ(record.rowNumber, expected.rowNumber);
-  EXPECT_EQ(record.ipText, expected.ipText);
-  EXPECT_EQ(record.macText, expected.macText);
-  EXPECT_EQ(record.hostName, expected.hostName);
-  EXPECT_EQ(record.vendorText, expected.vendorText);
+  EXPECT_EQ(CachedRecordFromCells(GetParam().cells), GetParam().record);
 }
 
 const QString kLongName = QString(200, QChar(u'名'));
