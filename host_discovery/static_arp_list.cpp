@@ -62,7 +62,9 @@ std::string StaticArpBoxText(const StaticArpOutcome& outcome) {
   if (outcome.notPermitted) reasons = kNotPermittedReason;
   if (outcome.otherFailure) reasons += std::string(reasons.empty() ? "" : "；") + kOtherFailureReason;
   char text[512];
-  std::snprintf(text, sizeof text, "ARP静态列表有%d条未能生成（共%d条），原因：%s。可用arp -a命令查看结果，跨网段地址已被排除",
+  std::snprintf(text, sizeof text,
+                "ARP静态列表有%d条未能生成（共%d条），原因：%s。"
+                "可用arp -a命令查看结果，跨网段地址已被排除",
                 outcome.failed, outcome.made + outcome.failed, reasons.c_str());
   return text;
 }
