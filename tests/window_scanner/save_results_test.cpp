@@ -1,8 +1,6 @@
 // Saving the grid: the save dialog, the saved lines, and what the status line
 // tells when a save fails (a path that cannot be written, a full disk).
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QAccessible>
@@ -12,9 +10,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cerrno>
-#include <cstring>
 
+#include "full_disk.h"
 #include "scan_window_fixture.h"
 #include "window_scanner/window_logic.h"
 #include "window_scanner/window_texts.h"
@@ -26,39 +23,6 @@ namespace {
 QString ShownText(QLabel* label) {
   return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
 }
-
-// A tmpfs of a few pages mounted over a folder, in a mount namespace of the
-// calling thread alone whose mounts are private, so nothing reaches the
-// machine's own mounts; filled up on request. Needs root.
-class FullDisk {
- public:
-  ~FullDisk() {
-    if (!mountPoint_.isEmpty()) ::umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
-  }
-  // Empty when mounted, else what failed.
-  QString Mount(const QString& mountPoint) {
-    if (::unshare(CLONE_NEWNS) != 0) return QStringLiteral("unshare: ") + std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return QStringLiteral("private /: ") + std::strerror(errno);
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                "size=64k,mode=0700") != 0)
-      return QStringLiteral("tmpfs: ") + std::strerror(errno);
-    mountPoint_ = mountPoint;
-    return {};
-  }
-  // Writes a filler file until the disk is full.
-  bool Fill() {
-    QFile filler(mountPoint_ + QStringLiteral("/filler"));
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const QByteArray page(4096, 'f');
-    while (filler.write(page) == page.size()) {
-    }
-    return filler.error() != QFileDevice::NoError;
-  }
-
- private:
-  QString mountPoint_;
-};
 
 class SaveTest : public ScanWindowTest {
  protected:
@@ -178,7 +142,7 @@ TEST_F(SaveTest, NameWithoutSuffixGetsTxt) {
 
 // A save onto a full disk keeps the old file whole and says it failed.
 TEST_F(SaveTest, FullDiskKeepsTheOldFileAndSaysTheSaveFailed) {
-  if (::geteuid() != 0 && !qEnvironmentVariableIsSet("CI")) GTEST_SKIP() << "needs root";
+  if (!FullDisk::CanMount()) GTEST_SKIP() << "needs root";
   ScanSmallLan();
   const QString mountPoint = dir.filePath("disk");
   ASSERT_TRUE(QDir().mkdir(mountPoint));

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "full_disk.h"
 #include "window_scanner/vendor_lists.h"
 #include "window_scanner/vendor_table_text.h"
 
@@ -248,6 +249,22 @@ TEST_F(LoadVendorTableTest, HardLinkedFileIsReplacedNotWrittenInto) {
   ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
   EXPECT_EQ(precious.readAll(), QByteArray("keep me\n"));
   EXPECT_FALSE(QFile::exists(VendorFile(directory())));
+}
+
+// A program folder on a disk too small for the table: the part written is
+// removed again and the lists come whole from the built-in text.
+TEST_F(LoadVendorTableTest, FullDiskLeavesNoFileAndStillGivesTheWholeTable) {
+  if (!test::FullDisk::CanMount()) GTEST_SKIP() << "needs root";
+  ASSERT_TRUE(dir.isValid());
+  const QString mountPoint = dir.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkdir(mountPoint));
+  test::FullDisk disk;
+  ASSERT_EQ(disk.Mount(mountPoint), QString());
+  const VendorLists lists = LoadVendorTable(mountPoint + QLatin1Char('/'), BuiltInText());
+  const VendorLists direct = ParseVendorText(BuiltInText());
+  EXPECT_EQ(lists.prefixes, direct.prefixes);
+  EXPECT_EQ(lists.names, direct.names);
+  EXPECT_TRUE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Two copies of the program starting from one directory write, read and
