@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/net_means.h"
+#include "ui_common/qt_translations.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_icon.h"
 #include "window_scanner/window_texts.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
   // helper beside the program, never to this process.
   platform::StartNetMeans();
   QApplication app(argc, argv);
+  ui_common::InstallChineseQtTranslations(app);
   QApplication::setApplicationName(QString::fromUtf8(window_scanner::kApplicationName));
   QApplication::setApplicationVersion(QString::fromUtf8(window_scanner::kApplicationVersion));
   QApplication::setOrganizationName(QString::fromUtf8(window_scanner::kOrganization));

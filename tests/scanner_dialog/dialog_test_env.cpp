@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/mac_app.h"
 
 namespace {
@@ -35,6 +36,9 @@ class DialogTestEnvironment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     app = std::make_unique<QApplication>(argc, argv);
     SetUpProfile();
+    // The dialogs that tests start and destroy start no new-version check:
+    // its thread would outlive them. Its own tests start it themselves.
+    BannerThreadStarter() = [](const BannerCollaborators&) {};
   }
   void TearDown() override {
     app.reset();

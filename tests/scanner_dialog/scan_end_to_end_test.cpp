@@ -57,6 +57,7 @@ class ScanEndToEnd : public testing::Test {
       if (scanStarted) WaitForIdle(120000);
       dialog.reset();
     }
+    scanlab::RemoveUserStaticEntries();
   }
 
   bool Idle() {
