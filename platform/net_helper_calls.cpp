@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netlink/errno.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,10 +20,12 @@ using helper::Answer;
 using helper::Result;
 using std::chrono::milliseconds;
 
-// Negative results of the neighbour-table calls (as libnl's would be).
-constexpr int kRefusedEntry = -1;
-constexpr int kNotOnLinkEntry = -2;
-constexpr int kFailedEntry = -3;
+// Negative results of the neighbour-table calls, as the in-process calls
+// give them (libnl's errors): a malformed or refused entry, an address with
+// no on-link route, anything else.
+constexpr int kRefusedEntry = -NLE_INVAL;
+constexpr int kNotOnLinkEntry = -NLE_NOADDR;
+constexpr int kFailedEntry = -NLE_FAILURE;
 
 // The helper's answer, or why there is none: nothing when it is gone (the
 // caller goes in-process), a failed answer when it did not answer in time.
