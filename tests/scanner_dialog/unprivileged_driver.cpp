@@ -5,8 +5,9 @@
 //   closes the window.
 // - Lantrova: the status line at start; then it types the range and level
 //   from LANTROVA_DRIVE_START, _END and _LEVEL, clicks Scan, closes the
-//   completion box, writes every result row and the final status, and
-//   clicks Exit.
+//   completion box, writes every result row and the final status; with
+//   LANTROVA_DRIVE_STATIC=1 it then clicks "生成静态列表" and writes its box
+//   and status; then it clicks Exit.
 // Both: the process's capability sets as /proc/self/status shows them.
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum class Step { Start, Scanning, Done };
+enum class Step { Start, Scanning, StaticList, Done };
 
 QWidget* TopLevelWith(const QString& childName) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -79,6 +80,22 @@ void Drive() {
       *step = Step::Scanning;
       return;
     }
+    if (*step == Step::StaticList) {
+      if (QMessageBox* box = OpenBox()) {
+        Report(QStringLiteral("STATICBOX ") + box->text());
+        box->accept();
+        return;
+      }
+      const QString status = Control<QLabel>(dialog, QStringLiteral("1022"))->text();
+      if (!Control<QAbstractButton>(dialog, QStringLiteral("1079"))->isEnabled() ||
+          !status.startsWith(QStringLiteral("ARP静态列表")))
+        return;
+      Report(QStringLiteral("STATICSTATUS ") + status);
+      *step = Step::Done;
+      timer->stop();
+      Control<QAbstractButton>(dialog, QStringLiteral("1010"))->click();
+      return;
+    }
     if (*step != Step::Scanning) return;
     if (QMessageBox* box = OpenBox()) {
       Report(QStringLiteral("BOX ") + box->text());
@@ -88,8 +105,6 @@ void Drive() {
     const QString status = Control<QLabel>(dialog, QStringLiteral("1022"))->text();
     if (!Control<QAbstractButton>(dialog, QStringLiteral("1000"))->isEnabled() || !status.startsWith(QStringLiteral("扫描")))
       return;
-    *step = Step::Done;
-    timer->stop();
     auto* list = Control<QTableWidget>(dialog, QStringLiteral("1015"));
     for (int row = 0; row < list->rowCount(); ++row) {
       QStringList cells;
@@ -100,6 +115,13 @@ void Drive() {
       Report(QStringLiteral("ROW ") + cells.join(QLatin1Char('|')));
     }
     Report(QStringLiteral("STATUS ") + status);
+    if (qEnvironmentVariable("LANTROVA_DRIVE_STATIC") == QStringLiteral("1")) {
+      *step = Step::StaticList;
+      Control<QAbstractButton>(dialog, QStringLiteral("1079"))->click();
+      return;
+    }
+    *step = Step::Done;
+    timer->stop();
     Control<QAbstractButton>(dialog, QStringLiteral("1010"))->click();
   });
   timer->start(20);

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +222,24 @@ class UnprivilegedLab : public testing::Test {
   fs::path lantrova005_;
 };
 
+// The static entries "生成静态列表" makes for the hosts of LAN 1, as
+// scanlab::StaticEntries writes them.
+std::vector<std::string> Lan1HostEntries() {
+  std::vector<std::string> entries;
+  for (const netlab::LabHost& h : kLan1Hosts) {
+    entries.push_back(std::string(h.ip) + " " + h.mac + " if" + std::to_string(if_nametoindex("eth0")));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+void RemoveLan1HostEntries() {
+  platform::RouteSocket nl;
+  for (const netlab::LabHost& h : kLan1Hosts) {
+    platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), arplab::Ip(h.ip));
+  }
+}
+
 // The user in the helper's group: a level-5 scan of the /24 finds every host
 // through the helper, which also flushes the learnt entries (only it can)
 // and leaves no unanswered ones behind (it asks on its own socket).
@@ -230,6 +249,8 @@ TEST_F(UnprivilegedLab, LevelFiveScanThroughTheHelper) {
   ASSERT_TRUE(arplab::LearnDynamic(arplab::Ip(netlab::kNoName.ip)).has_value());
 
   const UserRun run = RunAsUser(sandbox_, lantrova_, true, ScanEnvironment());
+  const std::vector<std::string> staticAfter = scanlab::StaticEntries();
+  scanlab::RemoveUserStaticEntries();
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Field(run.report, "CapEff:"), "0000000000000000") << "the program holds a capability";
   EXPECT_EQ(Field(run.report, "CapPrm:"), "0000000000000000");
@@ -239,7 +260,27 @@ TEST_F(UnprivilegedLab, LevelFiveScanThroughTheHelper) {
 
   EXPECT_FALSE(arplab::RowFor(arplab::Ip(netlab::kNoName.ip)).has_value()) << "the cache was not flushed";
   EXPECT_EQ(InvalidEntriesOfLan1(), 0);
-  EXPECT_EQ(scanlab::StaticEntries(), staticBefore);
+  EXPECT_EQ(staticAfter, staticBefore);
+}
+
+// After the scan, "生成静态列表" through the helper: one permanent entry per
+// host found, exactly its MAC; nothing else of the table changes.
+TEST_F(UnprivilegedLab, StaticListThroughTheHelper) {
+  RemoveLan1HostEntries();
+  const std::vector<std::string> before = scanlab::StaticEntries();
+  std::vector<std::string> environment = ScanEnvironment();
+  environment.push_back("LANTROVA_DRIVE_STATIC=1");
+  const UserRun run = RunAsUser(sandbox_, lantrova_, true, environment);
+  const std::vector<std::string> after = scanlab::StaticEntries();
+  RemoveLan1HostEntries();
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(ScannedHosts(run.report), ExpectedLan1()) << run.errors;
+  EXPECT_EQ(Field(run.report, "STATICSTATUS"), "ARP静态列表已生成");
+  std::vector<std::string> expected = before;
+  const std::vector<std::string> made = Lan1HostEntries();
+  expected.insert(expected.end(), made.begin(), made.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected);
 }
 
 // Not in the helper's group: the program cannot start the helper, says so
@@ -247,19 +288,21 @@ TEST_F(UnprivilegedLab, LevelFiveScanThroughTheHelper) {
 TEST_F(UnprivilegedLab, WithoutTheHelperItSaysSoAndScansTheSlowWay) {
   // The kernel's resolution answers from static entries: none of other
   // tests' may stand in LAN 1.
-  platform::RouteSocket nl;
-  for (const auto& entry : scanlab::kUserStatic) {
-    platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), arplab::Ip(entry[0]));
-    platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth1")), arplab::Ip(entry[0]));
-  }
+  scanlab::RemoveUserStaticEntries();
+  const std::vector<std::string> staticBefore = scanlab::StaticEntries();
   ASSERT_TRUE(arplab::LearnDynamic(arplab::Ip(netlab::kNoName.ip)).has_value());
-  const UserRun run = RunAsUser(sandbox_, lantrova_, false, ScanEnvironment());
+  std::vector<std::string> environment = ScanEnvironment();
+  environment.push_back("LANTROVA_DRIVE_STATIC=1");
+  const UserRun run = RunAsUser(sandbox_, lantrova_, false, environment);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(Field(run.report, "NOTICE"), kUnprivilegedNotice);
   EXPECT_EQ(Field(run.report, "CapEff:"), "0000000000000000");
   EXPECT_EQ(ScannedHosts(run.report), ExpectedLan1()) << run.errors;
   EXPECT_EQ(Field(run.report, "STATUS").rfind("扫描完毕，耗时", 0), 0u) << Field(run.report, "STATUS");
   EXPECT_TRUE(arplab::RowFor(arplab::Ip(netlab::kNoName.ip)).has_value()) << "flushed without the privilege";
+  // The static list cannot make its entries, and says so.
+  EXPECT_EQ(Field(run.report, "STATICSTATUS"), "ARP静态列表有8条未能生成");
+  EXPECT_EQ(scanlab::StaticEntries(), staticBefore);
 }
 
 TEST_F(UnprivilegedLab, WindowScannerSaysWhenItRunsUnprivileged) {
