@@ -44,11 +44,7 @@ ScanWiring& WiringOf(CMACDlg* dialog) {
 
 void CMACDlg::OnScan() {
   UpdateData(true);
-  ScanWiring& wiring = WiringOf(this);
-  // Set before the first probe of any scan exists, and never changed while
-  // one runs.
-  scanState.mainDialog = &wiring.port;
-  wiring.engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
+  WiringOf(this).engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
 }
 
 void CMACDlg::OnStop() { WiringOf(this).engine.OnStop(); }
