@@ -1,12 +1,7 @@
 // The real dialog and the real probes, scanning the test lab from inside its
 // scanner namespace (the test runs there; see tests/netlab).
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,9 +10,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -28,6 +20,7 @@
 #include "scanner_dialog/main_dialog.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
+#include "tests/scanner_dialog/program_run.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
 #include "vendor_directory/vendor_lookup.h"
 
@@ -212,54 +205,15 @@ TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
 
 // Exit ends the process, so the real program runs as a child, driven by a
 // preloaded library: it scans the local /24 slowly and clicks Exit while
-// probes are still under way. posix_spawn, not fork: the test process has
-// threads of its own.
+// probes are still under way.
 TEST_F(ScanEndToEnd, ExitDuringAScanPutsTheStaticEntriesBack) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*entry, "LD_PRELOAD=", 11) != 0) {
-      environment.emplace_back(*entry);
-    }
-  }
-  environment.emplace_back(std::string("LD_PRELOAD=") + LANTROVA_EXIT_DRIVER);
-  environment.emplace_back("LANTROVA_DRIVE_START=198.18.1.0");
-  environment.emplace_back("LANTROVA_DRIVE_END=198.18.1.255");
-  environment.emplace_back("LANTROVA_DRIVE_LEVEL=1");
-  // The process ends in the middle of its work by design: what it holds
-  // then is no leak. The driver is preloaded ahead of the sanitizer.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment.emplace_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                           ":detect_leaks=0:verify_asan_link_order=0");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  const std::string errorsPath = TestHomeDirectory().toStdString() + "/exit_driver.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char program[] = LANTROVA_BINARY;
-  char* argv[] = {program, nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, program, &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  int status = 0;
-  QElapsedTimer timer;
-  timer.start();
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (timer.elapsed() > 120000) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the program did not end after Exit";
-    }
-    QTest::qWait(20);
-  }
-  std::ifstream errorsFile(errorsPath);
-  const std::string errors((std::istreambuf_iterator<char>(errorsFile)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(WIFEXITED(status)) << errors;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
-  EXPECT_NE(errors.find("driver: exit while \"L["), std::string::npos) << errors;
+  const programrun::Outcome run = programrun::Run(
+      LANTROVA_BINARY, LANTROVA_EXIT_DRIVER,
+      {"LANTROVA_DRIVE_START=198.18.1.0", "LANTROVA_DRIVE_END=198.18.1.255", "LANTROVA_DRIVE_LEVEL=1"},
+      TestHomeDirectory().toStdString() + "/exit_driver.err", 120000);
+  ASSERT_TRUE(run.ended) << "the program did not end after Exit";
+  EXPECT_TRUE(programrun::ExitedWithZero(run)) << run.errors;
+  EXPECT_NE(run.errors.find("driver: exit while \"L["), std::string::npos) << run.errors;
   EXPECT_EQ(StaticEntries(), staticBefore);
 }
 
