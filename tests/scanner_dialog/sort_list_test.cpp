@@ -8,6 +8,7 @@
 #include <QTest>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "scanner_dialog/sort_header_ctrl.h"
 #include "scanner_dialog/sort_list_ctrl.h"
@@ -82,6 +83,21 @@ class SortListTest : public ::testing::Test {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   }
 
+  // A real click on a row, with the keyboard modifiers given.
+  void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QRect cell = list.visualRect(list.model()->index(row, 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, cell.center());
+  }
+  int RowOf(const char* ip) const { return int(Column(1).indexOf(QString::fromUtf8(ip))); }
+  // The IP texts of the selected rows, in row order.
+  QStringList SelectedIps() const {
+    QStringList ips;
+    for (int r = 0; r < list.RowCount(); ++r) {
+      if (list.selectionModel()->isRowSelected(r, QModelIndex())) ips.append(list.CellText(r, 1));
+    }
+    return ips;
+  }
+
   QStringList Column(int column) const {
     QStringList texts;
     for (int r = 0; r < list.RowCount(); ++r) texts.append(list.CellText(r, column));
@@ -146,6 +162,33 @@ TEST_F(SortListTest, ClicksToggleTheDirectionAndKeepLocalRowsOnTop) {
   ClickHeader(1);
   EXPECT_EQ(Column(1), ascending);
   ExpectCopiesMatchCells();
+}
+
+TEST_F(SortListTest, SelectionAndCurrentRowFollowTheirHostsThroughEverySort) {
+  AppendLabRows();
+  ClickRow(RowOf("198.18.1.30"));
+  ClickRow(RowOf("198.18.1.100"), Qt::ControlModifier);  // several rows can be selected
+  ASSERT_EQ(SelectedIps(), (QStringList{"198.18.1.30", "198.18.1.100"}));
+  ASSERT_EQ(list.currentIndex().row(), RowOf("198.18.1.100"));
+  const int currentColumn = list.currentIndex().column();
+  for (int column : {1, 1, 3, 1}) {
+    ClickHeader(column);
+    SCOPED_TRACE(QStringLiteral("after sorting column %1 %2")
+                     .arg(column)
+                     .arg(list.SortAscending() ? QStringLiteral("ascending") : QStringLiteral("descending"))
+                     .toStdString());
+    const int thirty = RowOf("198.18.1.30");
+    const int hundred = RowOf("198.18.1.100");
+    EXPECT_EQ(SelectedIps().size(), 2);
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(thirty, QModelIndex()));
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(hundred, QModelIndex()));
+    EXPECT_EQ(list.currentIndex().row(), hundred);
+    EXPECT_EQ(list.currentIndex().column(), currentColumn);
+  }
+  // The descending sort moved both hosts: the check above saw them move.
+  ClickHeader(1);
+  EXPECT_EQ(Column(1).mid(2, 2), (QStringList{"198.18.1.100", "198.18.1.30"}));
+  EXPECT_EQ(SelectedIps(), (QStringList{"198.18.1.100", "198.18.1.30"}));
 }
 
 TEST_F(SortListTest, TheTypeColumnNeverSortsAndResetsTheToggle) {
@@ -225,6 +268,38 @@ TEST_F(SortListTest, SortedSectionsArePaintedWithTheArrow) {
   }
   EXPECT_TRUE(header->IsOwnerDrawn(1));
   EXPECT_FALSE(header->IsOwnerDrawn(3));
+}
+
+// The arrow's apex is the row where it is narrowest: up (its first row)
+// when ascending, down (its last row) when descending. The search box is
+// the arrow's room at the item's right end, the same for both directions,
+// so that an arrow drawn the wrong way round cannot pass.
+TEST_F(SortListTest, TheArrowPointsUpWhenAscendingAndDownWhenDescending) {
+  AppendLabRows();
+  auto* header = list.SortHeader();
+  const QRgb light = header->palette().color(QPalette::Light).rgb();
+  const QRgb dark = header->palette().color(QPalette::Dark).rgb();
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "ascending" : "descending");
+    list.SortByColumn(2, ascending);
+    QApplication::processEvents();
+    const QImage image = header->grab().toImage();
+    const int left = header->sectionViewportPosition(2);
+    const int o = header->height() / 3;
+    const int r = left + header->sectionSize(2);
+    const QRect room(QPoint(r - 3 * o - 2, o - 1), QPoint(r - o, header->height() - o));
+    std::vector<int> widths;  // arrow pixels per row of the room
+    for (int y = room.top(); y <= room.bottom(); ++y) {
+      const int width = CountPixels(image, QRect(room.left(), y, room.width(), 1), light) +
+                        CountPixels(image, QRect(room.left(), y, room.width(), 1), dark);
+      if (width > 0) widths.push_back(width);
+    }
+    ASSERT_GE(widths.size(), size_t(o)) << "no arrow drawn";
+    const int apex = ascending ? widths.front() : widths.back();
+    const int base = ascending ? widths.back() : widths.front();
+    EXPECT_LE(apex, 3);
+    EXPECT_GE(base, 2 * o);
+  }
 }
 
 TEST_F(SortListTest, WorkerThreadAppendsArriveWholeInOrder) {
