@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <iterator>
@@ -18,6 +20,7 @@
 
 #include "platform/neighbour_table.h"
 #include "scanner_dialog/main_dialog.h"
+#include "scanner_dialog/report_layout.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "tests/scanner_dialog/program_run.h"
@@ -175,6 +178,44 @@ INSTANTIATE_TEST_SUITE_P(Levels, RemoteSubnetScan, testing::Values("1", "3"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string("Level") + info.param;
                          });
+
+// A host whose SNMP name carries CR LF, escape sequences and markup: the
+// row shows them as '?', and neither report lets them forge a line or
+// reach a terminal or the page's markup.
+TEST_F(ScanEndToEnd, HostileNamesReachNeitherTheListNorTheReportsRaw) {
+  Scan(netlab::kHostile.ip, netlab::kHostile.ip, "1");
+  const std::vector<ScanRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].mac, netlab::kHostile.mac);
+  EXPECT_EQ(rows[0].host, "lab??9.    198.18.3.99       forged?[2J??\"<i>(SNMP)");
+
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("report"));
+  const CMACDlg::SaveDialogs saved = CMACDlg::SaveDialogHooks();
+  CMACDlg::SaveDialogHooks().chooseSavePath = [&](QWidget*, const QString&, const QStringList&) { return target; };
+  auto report = [&](int format) {
+    saveFormat = format;
+    static_cast<QAbstractButton*>(dialog->Control(1017))->click();
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray text = report(SaveAsTxt);
+  const QByteArray html = report(SaveAsHtml);
+  CMACDlg::SaveDialogHooks() = saved;
+  saveFormat = SaveAsHtml;
+
+  // A line end after the title and the time line, before each row (the
+  // local rows and the one result) and before the foot.
+  EXPECT_EQ(text.count("\r\n"), 2 + localRows + 1 + 1);
+  for (const QByteArray& body : {text, html}) {
+    for (int i = 0; i < body.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(body[i]);
+      const bool lineEnd = (byte == '\r' && body.mid(i, 2) == "\r\n") || (byte == '\n' && i > 0 && body[i - 1] == '\r');
+      EXPECT_TRUE(byte >= 0x20 ? byte != 0x7F : lineEnd) << "control byte " << int(byte) << " at " << i;
+    }
+  }
+  EXPECT_TRUE(html.contains("forged?[2J??&quot;&lt;i&gt;(SNMP)</font>")) << html.toStdString();
+}
 
 TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
   StartScan("198.18.1.0", "198.18.1.255", "1");
