@@ -239,7 +239,7 @@ int CountPixels(const QImage& image, const QRect& box, QRgb colour) {
   return count;
 }
 
-TEST_F(SortListTest, SortedSectionsArePaintedWithTheArrow) {
+TEST_F(SortListTest, SortedSectionsArePaintedWithAnArrowPointingTheSortWay) {
   AppendLabRows();
   auto* header = list.SortHeader();
   const QRgb light = header->palette().color(QPalette::Light).rgb();
@@ -265,41 +265,25 @@ TEST_F(SortListTest, SortedSectionsArePaintedWithTheArrow) {
     EXPECT_EQ(CountPixels(image, other, dark) + CountPixels(image, other, light), 0);
     // The section is filled with the button face away from the text.
     EXPECT_EQ(image.pixel(item.right() - 1, 1), face);
+
+    // The direction: the apex is the arrow's narrowest row, its first when
+    // ascending, its last when descending. The rows are searched in the
+    // arrow's room at the item's right end, the same room for both
+    // directions, so that an arrow drawn the wrong way round cannot pass.
+    const int r = item.left() + item.width();
+    const QRect room(QPoint(r - 3 * o - 2, o - 1), QPoint(r - o, item.height() - o));
+    std::vector<int> widths;  // arrow pixels of each row that has any
+    for (int y = room.top(); y <= room.bottom(); ++y) {
+      const QRect row(room.left(), y, room.width(), 1);
+      const int width = CountPixels(image, row, light) + CountPixels(image, row, dark);
+      if (width > 0) widths.push_back(width);
+    }
+    ASSERT_GE(widths.size(), size_t(o));
+    EXPECT_LE(ascending ? widths.front() : widths.back(), 3) << "the apex";
+    EXPECT_GE(ascending ? widths.back() : widths.front(), 2 * o) << "the base";
   }
   EXPECT_TRUE(header->IsOwnerDrawn(1));
   EXPECT_FALSE(header->IsOwnerDrawn(3));
-}
-
-// The arrow's apex is the row where it is narrowest: up (its first row)
-// when ascending, down (its last row) when descending. The search box is
-// the arrow's room at the item's right end, the same for both directions,
-// so that an arrow drawn the wrong way round cannot pass.
-TEST_F(SortListTest, TheArrowPointsUpWhenAscendingAndDownWhenDescending) {
-  AppendLabRows();
-  auto* header = list.SortHeader();
-  const QRgb light = header->palette().color(QPalette::Light).rgb();
-  const QRgb dark = header->palette().color(QPalette::Dark).rgb();
-  for (bool ascending : {true, false}) {
-    SCOPED_TRACE(ascending ? "ascending" : "descending");
-    list.SortByColumn(2, ascending);
-    QApplication::processEvents();
-    const QImage image = header->grab().toImage();
-    const int left = header->sectionViewportPosition(2);
-    const int o = header->height() / 3;
-    const int r = left + header->sectionSize(2);
-    const QRect room(QPoint(r - 3 * o - 2, o - 1), QPoint(r - o, header->height() - o));
-    std::vector<int> widths;  // arrow pixels per row of the room
-    for (int y = room.top(); y <= room.bottom(); ++y) {
-      const int width = CountPixels(image, QRect(room.left(), y, room.width(), 1), light) +
-                        CountPixels(image, QRect(room.left(), y, room.width(), 1), dark);
-      if (width > 0) widths.push_back(width);
-    }
-    ASSERT_GE(widths.size(), size_t(o)) << "no arrow drawn";
-    const int apex = ascending ? widths.front() : widths.back();
-    const int base = ascending ? widths.back() : widths.front();
-    EXPECT_LE(apex, 3);
-    EXPECT_GE(base, 2 * o);
-  }
 }
 
 TEST_F(SortListTest, WorkerThreadAppendsArriveWholeInOrder) {
