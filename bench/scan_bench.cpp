@@ -47,6 +47,9 @@ class ConsolePort final : public ScanDialogPort {
     lastMac_ = texts[kMacColumn];
     std::printf("%s %s %s %s\n", texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[4].c_str());
   }
+  // The console prints its rows and keeps only their count and the last MAC;
+  // the scan never reads them all.
+  std::vector<std::array<std::string, kResultColumns>> Rows() override { return {}; }
   void ShowMessage(const std::string& text, MessageIcon) override { std::printf("%s\n", text.c_str()); }
 
  private:

@@ -2,6 +2,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 // Identifiers of the main dialog's controls that a scan touches; each
 // control's objectName is its identifier in decimal.
@@ -19,7 +20,12 @@ inline constexpr std::array<int, 15> kScanControls{1000, 1077, 1078, 1080, 1082,
 
 // Columns of the results list.
 inline constexpr int kResultColumns = 5;
+inline constexpr int kTypeColumn = 0;
+inline constexpr int kIpColumn = 1;
 inline constexpr int kMacColumn = 2;
+// The type cell of the machine's own rows, which head the list; result rows
+// carry their number there.
+inline constexpr const char* kLocalRowType = "本机";
 
 struct ControlSwitch {
   int id;
@@ -53,6 +59,9 @@ class ScanDialogPort {
   virtual int RowCount() = 0;
   virtual std::string CellText(int row, int column) = 0;
   virtual void AppendRow(const std::array<std::string, kResultColumns>& texts) = 0;
+  // Every row's cell texts in list order, read in one step of the UI thread
+  // so that no sort of the list falls between two rows.
+  virtual std::vector<std::array<std::string, kResultColumns>> Rows() = 0;
 
   // A modal message box of the main dialog; returns when the user closed it.
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;

@@ -65,10 +65,7 @@ ScanEngine::~ScanEngine() { WaitForScanThread(); }
 
 bool ScanEngine::ScanThreadBusy() const { return busy_.load(std::memory_order_acquire); }
 
-void ScanEngine::WaitForScanThread() {
-  std::unique_lock lock(aliveMutex_);
-  aliveChanged_.wait(lock, [this] { return aliveThreads_ == 0; });
-}
+void ScanEngine::WaitForScanThread() { scanThreads_.WaitUntilNoneAlive(); }
 
 bool ScanEngine::OnScan(const std::string& startText, const std::string& endText,
                         const std::string& speedLevelText) {
@@ -78,27 +75,11 @@ bool ScanEngine::OnScan(const std::string& startText, const std::string& endText
   if (!busy_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return false;
   c_.state->spinnerTick.store(0, std::memory_order_relaxed);
   c_.state->speedLevel.store(SpeedLevelFromText(speedLevelText), std::memory_order_relaxed);
-  {
-    std::lock_guard lock(aliveMutex_);
-    ++aliveThreads_;
-  }
-  try {
-    std::thread([this, startText, endText] {
-      ScanThread(startText, endText);
-      EndScanThread();
-    }).detach();
-  } catch (const std::system_error&) {
-    EndScanThread();
+  if (!scanThreads_.Start([this, startText, endText] { ScanThread(startText, endText); })) {
     busy_.store(false, std::memory_order_release);
     return false;
   }
   return true;
-}
-
-void ScanEngine::EndScanThread() {
-  std::lock_guard lock(aliveMutex_);
-  --aliveThreads_;
-  aliveChanged_.notify_all();
 }
 
 void ScanEngine::OnStop() {

@@ -9,6 +9,7 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
+#include "host_discovery/worker_threads.h"
 #include "platform/neighbour_table.h"
 
 // The system's ARP cache as the scan uses it.
@@ -91,15 +92,11 @@ class ScanEngine {
   void SaveAndFlushArpCache();
   void RestoreStaticEntries();
   void SwitchScanControls(bool enable, bool withStopAndInputsLast);
-  void EndScanThread();
 
   ScanCollaborators c_;
 
   std::atomic<bool> busy_{false};
-
-  std::mutex aliveMutex_;
-  std::condition_variable aliveChanged_;
-  int aliveThreads_ = 0;
+  WorkerThreads scanThreads_;
 
   // The static rows saved before the flush; guarded, never across a call
   // into the dialog (the UI thread takes the lock on exit).

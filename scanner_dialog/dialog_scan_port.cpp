@@ -157,9 +157,24 @@ void DialogScanPort::AppendRow(const std::array<std::string, kResultColumns>& te
   });
 }
 
-void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
-  OnUiThread([&](CMACDlg* dialog) {
-    ShowMessageBox(dialog, QString::fromStdString(text),
-                   icon == MessageIcon::Warning ? BoxIcon::Warning : BoxIcon::Information);
+std::vector<std::array<std::string, kResultColumns>> DialogScanPort::Rows() {
+  std::vector<std::array<std::string, kResultColumns>> rows;
+  OnUiThread([&rows](CMACDlg* dialog) {
+    const CSortListCtrl* list = dialog->resultList;
+    rows.resize(static_cast<size_t>(list->RowCount()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (int c = 0; c < kResultColumns; ++c) rows[r][c] = list->CellText(static_cast<int>(r), c).toStdString();
+    }
   });
+  return rows;
+}
+
+void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
+  ShowMessageBox(text, icon == MessageIcon::Warning ? BoxIcon::Warning : BoxIcon::Information, BoxButtons::Ok);
+}
+
+BoxAnswer DialogScanPort::ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
+  BoxAnswer answer = BoxAnswer::Ok;
+  OnUiThread([&](CMACDlg* dialog) { answer = ::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons); });
+  return answer;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host_discovery/scan_dialog_port.h"
+#include "scanner_dialog/message_box.h"
 
 class CMACDlg;
 
@@ -44,7 +45,10 @@ class DialogScanPort final : public ScanDialogPort {
   int RowCount() override;
   std::string CellText(int row, int column) override;
   void AppendRow(const std::array<std::string, kResultColumns>& texts) override;
+  std::vector<std::array<std::string, kResultColumns>> Rows() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
+  // A message box of the dialog, from any thread; the button that closed it.
+  BoxAnswer ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons);
 
  private:
   class Courier;

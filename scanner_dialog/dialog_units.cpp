@@ -1,6 +1,7 @@
 #include "scanner_dialog/dialog_units.h"
 
 #include <QFontMetrics>
+#include <QWidget>
 
 namespace {
 // Rounded a * b / c, the way dialog managers scale template numbers.
@@ -25,3 +26,22 @@ QRect DialogUnits::MapRect(const QRect& units) const {
 }
 
 QSize DialogUnits::MapSize(const QSize& units) const { return QSize(MapX(units.width()), MapY(units.height())); }
+
+QFont DialogFont(int pointSize) {
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPointSize(pointSize);
+  return font;
+}
+
+DialogUnits SetUpDialogFrame(QWidget* dialog, int pointSize, const QSize& templateSize) {
+  const QFont font = DialogFont(pointSize);
+  dialog->setFont(font);
+  const DialogUnits units = DialogUnits::ForFont(font);
+  dialog->setFixedSize(units.MapSize(templateSize));
+  return units;
+}
+
+void PlaceControl(QWidget* control, int id, const QRect& units, const DialogUnits& dialogUnits) {
+  if (id != -1) control->setObjectName(QString::number(id));
+  control->setGeometry(dialogUnits.MapRect(units));
+}

@@ -24,6 +24,7 @@
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
+#include "scanner_dialog/resources.h"
 #include "vendor_directory/vendor_lookup.h"
 
 RangeInputState rangeInput;
@@ -36,7 +37,7 @@ constexpr int kLevelLabelId = 1029;
 QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
 
 QIcon MakeDialogIcon() {
-  QPixmap pixmap(QStringLiteral(":/lantrova/lantrova.png"));
+  const QPixmap pixmap = ResourcePixmap("lantrova.png");
   return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
@@ -206,18 +207,8 @@ bool CMACDlg::OnInitDialog() {
     ProcessExit()(0);
     return false;
   }
+  AppendLocalRows();
   const int count = std::min(table.addressCount, kMaxLocalAddresses);
-  for (int i = 0; i < count; ++i) {
-    if (localQueries.queryMacByArp(table.ipText[i], table.macText[i]) < 0) {
-      ShowMessageBox(this, QStringLiteral("您的主机有个无法识别的网络接口，可能会导致程序异常，请检查网上邻居属性！"));
-      continue;
-    }
-    LookupVendor(table.macText[i], table.localVendorText);
-    resultList->AppendRow({QStringLiteral("本机"), FieldText(table.ipText[i], sizeof table.ipText[i]),
-                           FieldText(table.macText[i], sizeof table.macText[i]),
-                           FieldText(table.hostName, sizeof table.hostName),
-                           FieldText(table.localVendorText, sizeof table.localVendorText)});
-  }
   for (int j = 0; j < count; ++j) localQueries.lookupNetmask(table.ipText[j], table.netmaskText[j]);
 
   EnableControl(kStopButtonId, false);
@@ -228,6 +219,32 @@ bool CMACDlg::OnInitDialog() {
   caseCheck->setChecked(caseSensitive != 0);
   StartBannerThread();
   return true;
+}
+
+void CMACDlg::AppendLocalRows() {
+  LocalInterfaceTable& table = localInterfaces;
+  const int count = std::min(table.addressCount, kMaxLocalAddresses);
+  for (int i = 0; i < count; ++i) {
+    // The query writes no terminating zero: a shorter answer than the last
+    // one must not keep the tail of the old text.
+    std::memset(table.macText[i], 0, sizeof table.macText[i]);
+    if (localQueries.queryMacByArp(table.ipText[i], table.macText[i]) < 0) {
+      ShowMessageBox(this, QStringLiteral("您的主机有个无法识别的网络接口，可能会导致程序异常，请检查网上邻居属性！"));
+      continue;
+    }
+    LookupVendor(table.macText[i], table.localVendorText);
+    resultList->AppendRow({QString::fromUtf8(kLocalRowType), FieldText(table.ipText[i], sizeof table.ipText[i]),
+                           FieldText(table.macText[i], sizeof table.macText[i]),
+                           FieldText(table.hostName, sizeof table.hostName),
+                           FieldText(table.localVendorText, sizeof table.localVendorText)});
+  }
+}
+
+int CMACDlg::LocalRowCount() const {
+  const QString localType = QString::fromUtf8(kLocalRowType);
+  int count = 0;
+  while (count < resultList->RowCount() && resultList->CellText(count, kTypeColumn) == localType) ++count;
+  return count;
 }
 
 void CMACDlg::OnSysCommand(int command) {
@@ -284,4 +301,10 @@ void CMACDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CMACDlg::contextMenuEvent(QContextMenuEvent* event) { systemMenu->popup(event->globalPos()); }
+void CMACDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu belongs to the dialog's own background; a control that passes
+  // the request on (a button, a label, the progress bar) does not offer it.
+  // Group frames let the mouse through and count as background.
+  if (childAt(event->pos()) != nullptr) return;
+  systemMenu->popup(event->globalPos());
+}

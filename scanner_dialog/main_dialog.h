@@ -134,6 +134,13 @@ class CMACDlg : public QDialog {
   void WriteAddressRange(uint32_t start, uint32_t end);
   void StepBlock(bool fromEnd);
   void CorrectStartText(const QString& text, int caret);
+  // One "本机" row per local address, each MAC asked afresh; a failed query
+  // shows its warning and leaves that row out.
+  void AppendLocalRows();
+  // The "本机" rows at the head of the list: fewer than the local addresses
+  // when a query failed, so the filter, Clear and the static ARP list count
+  // them rather than assume one per address.
+  int LocalRowCount() const;
   // Puts back the static ARP entries that a running scan flushed; the exit
   // path calls it before the process ends (the scan engine fills it in).
   void RestoreScanArpEntriesBeforeExit();

@@ -118,11 +118,7 @@ bool IsTabStop(Kind kind) {
 }  // namespace
 
 void CMACDlg::BuildControls() {
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setPointSize(9);
-  setFont(font);
-  const DialogUnits units = DialogUnits::ForFont(font);
-  setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));
+  const DialogUnits units = SetUpDialogFrame(this, 9, QSize(kDialogWidth, kDialogHeight));
 
   QWidget* previousTabStop = nullptr;
   for (const TemplateItem& t : kTemplate) {

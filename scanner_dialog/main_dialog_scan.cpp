@@ -7,6 +7,7 @@
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/dialog_scan_port.h"
 #include "scanner_dialog/main_dialog.h"
+#include "scanner_dialog/result_filter.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ ScanWiring& WiringOf(CMACDlg* dialog) {
 
 void CMACDlg::OnScan() {
   UpdateData(true);
+  // The new rows join the filter's copy at the next filter edit, not before.
+  resultFilterCache.cacheBuilt = 0;
   WiringOf(this).engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
 }
 

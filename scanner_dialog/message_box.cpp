@@ -20,6 +20,8 @@ BoxAnswer RunQMessageBox(const MessageBoxRequest& request) {
   if (request.buttons == BoxButtons::OkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
   if (request.buttons == BoxButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(icon, request.caption, request.text, buttons, request.owner);
+  // Texts from outside (a banner file's note) must not be read as markup.
+  box.setTextFormat(Qt::PlainText);
   switch (box.exec()) {
     case QMessageBox::Cancel:
       return BoxAnswer::Cancel;

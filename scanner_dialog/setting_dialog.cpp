@@ -20,11 +20,7 @@ Setting::Setting(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setPointSize(8);
-  setFont(font);
-  const DialogUnits units = DialogUnits::ForFont(font);
-  setFixedSize(units.MapSize(QSize(kDialogWidth, kDialogHeight)));
+  const DialogUnits units = SetUpDialogFrame(this, 8, QSize(kDialogWidth, kDialogHeight));
 
   auto* group = new QGroupBox(QStringLiteral("扫描结果保存格式"), this);
   group->setGeometry(units.MapRect(QRect(7, 7, 176, 28)));

@@ -8,12 +8,12 @@ IabVendorTable   36-bit IAB and MA-S blocks, key 0xGGBBXYZ0 (the first octet
                  is not part of the key), strictly ascending.
 CountryByLetter  the 26 countries that names carry as one letter.
 
-A name is the maker, "/" and the country: a letter a-z for the 26 countries
-of CountryByLetter, every other country written out in Chinese, nothing when
-the registry names none. MA-L prefixes that the registry assigns to the IEEE
-Registration Authority become marker rows that send the lookup to a finer
-table. Every fact the lookup relies on is checked here; a snapshot that
-breaks one stops the build.
+A name is the maker (blanks collapsed, quotation marks removed), "/" and
+the country: a letter a-z for the 26 countries of CountryByLetter, every
+other country written out in Chinese, nothing when the registry names none.
+MA-L prefixes that the registry assigns to the IEEE Registration Authority
+become marker rows that send the lookup to a finer table. Every fact the
+lookup relies on is checked here; a snapshot that breaks one stops the build.
 
 usage: gen_vendor_tables.py DATA_DIR OUT_CPP
 """
@@ -25,7 +25,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ieee_txt import read_registry_countries  # noqa: E402
-from vendor_common import fail, read_registry_csv, read_tsv, run, write_file  # noqa: E402
+from vendor_common import fail, read_registry_csv, read_tsv, run, without_quotation_marks, write_file  # noqa: E402
 
 # The lookup holds a VendorText in a 128-byte buffer with its terminating zero.
 VENDOR_TEXT_MAX_BYTES = 127
@@ -91,7 +91,7 @@ class Namer:
         self.overlay_used = set()
 
     def maker(self, registry_name):
-        maker = " ".join(registry_name.split())
+        maker = " ".join(without_quotation_marks(registry_name).split())
         if not maker:
             fail(f"empty registry name {registry_name!r}")
         if maker.upper() == "PRIVATE":

@@ -3,8 +3,10 @@
 
 One line per registry row, in the registry's order: the prefix as
 "AA-BB-CC", "|", the assignee's name, CR LF. Names keep their leading
-spaces (the program trims them when it loads the text) and lose trailing
-ones. The program's own extra lines follow the registry's.
+spaces (the program trims them when it loads the text, and trims spaces
+only), lose every trailing blank (the registry ends some with a TAB) and
+lose their quotation marks (vendor_common.without_quotation_marks). The
+program's own extra lines follow the registry's.
 
 usage: gen_window_vendor_text.py OUI_CSV EXTRA_ROWS OUT_CPP
 """
@@ -14,7 +16,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vendor_common import c_string_literal, fail, read_registry_csv, read_tsv, run, write_file  # noqa: E402
+from vendor_common import (c_string_literal, fail, read_registry_csv, read_tsv, run,  # noqa: E402
+                           without_quotation_marks, write_file)
 
 
 def window_vendor_lines(rows):
@@ -22,7 +25,7 @@ def window_vendor_lines(rows):
     for assignment, name in rows:
         if len(assignment) != 6:
             fail(f"MA-L assignment {assignment!r} is not 24 bits")
-        name = name.rstrip(" ")
+        name = without_quotation_marks(name).rstrip()
         if not name.strip():
             fail(f"{assignment}: empty name")
         if "|" in name or "\r" in name or "\n" in name:

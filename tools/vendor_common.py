@@ -38,6 +38,31 @@ def read_registry_csv(path):
     return rows
 
 
+# Double quotation marks in all their typographic forms: " “ ” « ».
+QUOTATION_MARKS = "\"\u201c\u201d\u00ab\u00bb"
+
+
+def without_quotation_marks(name):
+    """The name with its quotation marks removed.
+
+    The registry quotes the proper part of many legal names (ZAO "NPK Rotek",
+    JSC «SATIS-TL-94»), often unbalanced or nested ('JSC "Concern "Sozvezdie"'),
+    so the marks cannot be paired and go wholesale. A mark that stood between
+    two letters or digits ('Union"Electropribor"') leaves a space, so the
+    words stay apart. Single quotes are apostrophes (Int'l, Xi‘an) and stay.
+    """
+    out = []
+    for i, c in enumerate(name):
+        if c not in QUOTATION_MARKS:
+            out.append(c)
+            continue
+        before = out[-1] if out else ""
+        after = next((d for d in name[i + 1:] if d not in QUOTATION_MARKS), "")
+        if before.isalnum() and after.isalnum():
+            out.append(" ")
+    return "".join(out)
+
+
 def read_tsv(path, columns):
     """(line number, fields) of a tab-separated data file; "#" starts a comment."""
     rows = []

@@ -55,7 +55,7 @@ int PingHost(const ProbeServices& net, std::string& address, const std::string& 
   if (a == INADDR_NONE) return kNoEchoSent;
   if (!useTimeout || timeoutMs <= 0) timeoutMs = kDefaultEchoTimeoutMs;
   if (!net.sendEcho(a, payload.data(), payload.size(), static_cast<uint32_t>(timeoutMs), &reply))
-    return kNoEchoSent;
+    return kNoEchoSocket;
   return static_cast<int>(reply.status);
 }
 

@@ -22,7 +22,11 @@ struct ProbeServices {
 const ProbeServices& PlatformProbeServices();
 
 inline constexpr int kDefaultEchoTimeoutMs = 500;
+// PingHost sent nothing: the text gives no IPv4 address.
 inline constexpr int kNoEchoSent = -1;
+// PingHost sent nothing: no ICMP socket could be opened (without the right
+// to ping, no address can be pinged).
+inline constexpr int kNoEchoSocket = -2;
 
 // A dotted address stays as it is; a name becomes the dotted text of its
 // first address; a text that is neither comes back unchanged.
@@ -30,9 +34,10 @@ std::string HostNameToIp(const ProbeServices& net, const std::string& text);
 
 // Sends one echo to address (a dotted address or a host name, replaced by the
 // dotted text it resolved to). Returns the reply's status (0 answered, above
-// 0 an ICMP error status such as 11010 for a time-out) or kNoEchoSent when
-// the text gives no IPv4 address or nothing could be sent. A time-out of 0 or
-// below, or useTimeout false, waits kDefaultEchoTimeoutMs.
+// 0 an ICMP error status such as 11010 for a time-out), kNoEchoSent when the
+// text gives no IPv4 address, or kNoEchoSocket when no ICMP socket could be
+// opened. A time-out of 0 or below, or useTimeout false, waits
+// kDefaultEchoTimeoutMs.
 int PingHost(const ProbeServices& net, std::string& address, const std::string& payload,
              platform::EchoReply& reply, int timeoutMs, bool useTimeout);
 

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ui_common/qt_translations.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_icon.h"
 #include "window_scanner/window_texts.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  ui_common::InstallChineseQtTranslations(app);
   QApplication::setApplicationName(QString::fromUtf8(window_scanner::kApplicationName));
   QApplication::setApplicationVersion(QString::fromUtf8(window_scanner::kApplicationVersion));
   QApplication::setOrganizationName(QString::fromUtf8(window_scanner::kOrganization));

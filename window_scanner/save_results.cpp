@@ -1,10 +1,10 @@
 // Saving the grid as text: one line per result row, written to a temporary
-// file that replaces the chosen one only when every byte is on disk.
+// file that replaces the chosen one only when every byte is written.
 #include <QFileDialog>
 #include <QLabel>
-#include <QSaveFile>
 #include <QTableWidget>
 
+#include "ui_common/whole_file.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_logic.h"
 #include "window_scanner/window_texts.h"
@@ -30,23 +30,21 @@ void ScanWindow::SaveResults() {
   if (fileDialog_->exec() != QDialog::Accepted) return;
   const QStringList chosen = fileDialog_->selectedFiles();
   if (chosen.isEmpty()) return;
-  if (!WriteResults(chosen.first())) {
-    // The program shows no message boxes; the status line tells instead.
-    labels_[3]->setText(QString::fromUtf8(kSaveFailedText) + chosen.first());
-  }
+  // The program shows no message boxes; the status line tells of a failed
+  // save, and a save that succeeds puts the scan's text back.
+  labels_[3]->setText(WriteResults(chosen.first()) ? scanStatus_ : SaveFailedText(chosen.first()));
 }
 
 bool ScanWindow::WriteResults(const QString& path) const {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  QByteArray bytes;
   const int rows = grid_->rowCount();  // rows appended after this are not saved
   for (int row = 1; row < rows; ++row) {
     const QString line = SaveLine(CellText(grid_, row, kColIp), CellText(grid_, row, kColMac),
                                   CellText(grid_, row, kColHostName),
                                   CellText(grid_, row, kColMaker));
-    file.write((line + QStringLiteral("\r\n")).toUtf8());
+    bytes += (line + QStringLiteral("\r\n")).toUtf8();
   }
-  return file.commit();
+  return ui_common::WriteFileWhole(path, bytes);
 }
 
 }  // namespace window_scanner

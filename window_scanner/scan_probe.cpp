@@ -45,7 +45,8 @@ void ScanWindow::StartScan() {
   // not reset the grid under the probes of the running scan.
   if (scanRunning_) return;
   buttons_[0]->setEnabled(false);
-  labels_[3]->setText(QString::fromUtf8(kScanStartText));
+  scanStatus_ = QString::fromUtf8(kScanStartText);
+  labels_[3]->setText(scanStatus_);
   auto run = std::make_shared<ScanRun>();
   run->startTime = CurrentTime();
   ResetGrid();
@@ -93,8 +94,9 @@ void ScanWindow::appendRow(const QString& address, const QString& mac, const QSt
   grid_->setItem(row, kColReplyTime, CellItem(QString::number(replyTimeMs)));
 }
 
-void ScanWindow::stepProgress(ScanRun& run) {
+void ScanWindow::stepProgress(ScanRun& run, bool noEchoSocket) {
   progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
+  run.noEchoSocket += noEchoSocket;
   if (++run.stepped == run.total) finishScan(run);
 }
 
@@ -103,8 +105,14 @@ void ScanWindow::finishScan(ScanRun& run) {
   buttons_[0]->setEnabled(true);
   // The header row and at least two hosts.
   if (grid_->rowCount() > 2) buttons_[2]->setEnabled(true);
+  // The scan's own text, whatever a save wrote in between. A scan whose
+  // probes could not open an ICMP socket says so in place of the start text,
+  // rather than end as if nobody had answered.
   const qint64 seconds = run.startTime.secsTo(CurrentTime());
-  labels_[3]->setText(CompletionText(labels_[3]->text(), seconds));
+  const QString text = run.noEchoSocket > 0 ? NoEchoSocketText(run.noEchoSocket)
+                                            : QString::fromUtf8(kScanStartText);
+  scanStatus_ = CompletionText(text, seconds);
+  labels_[3]->setText(scanStatus_);
 }
 
 void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run, int value) {
@@ -152,7 +160,7 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
     });
   }
   RunOnUi([&] {
-    if (shared->window != nullptr) shared->window->stepProgress(*run);
+    if (shared->window != nullptr) shared->window->stepProgress(*run, result == kNoEchoSocket);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "window_scanner/scan_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -7,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "window_scanner/spin_arrows.h"
@@ -39,6 +42,32 @@ QFont PixelFont(int pixels) {
 }
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Draws the header row's titles centred in their whole cells. The style's
+// own item text keeps a margin on each side and ends a title that does not
+// fit between them in "...", which cuts "延时ms" in its 46 pixels.
+class HeaderRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (index.row() != 0) return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString title = cell.text;
+    cell.text.clear();
+    QStyle* style = cell.widget != nullptr ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);  // background
+    painter->save();
+    painter->setClipRect(cell.rect);
+    painter->setFont(cell.font);
+    const bool selected = cell.state.testFlag(QStyle::State_Selected);
+    style->drawItemText(painter, cell.rect, Qt::AlignCenter, cell.palette, true, title,
+                        selected ? QPalette::HighlightedText : QPalette::Text);
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -130,6 +159,8 @@ void ScanWindow::buildControls() {
     label->setGeometry(labelSpecs[i].rect);
     label->setAlignment(labelSpecs[i].alignment);
     if (labelSpecs[i].fontPixels != 0) label->setFont(PixelFont(labelSpecs[i].fontPixels));
+    // Texts are shown as they are: a saved file's path may hold "<b>".
+    label->setTextFormat(Qt::PlainText);
     labels_[i] = label;
   }
   // Qt shows a line break for LF; the CR of each CR LF has no glyph.
@@ -176,6 +207,7 @@ void ScanWindow::buildControls() {
   grid_->verticalHeader()->setDefaultSectionSize(22);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setItemDelegate(new HeaderRowDelegate(grid_));
 
   fileDialog_ = new QFileDialog(this);
   fileDialog_->setObjectName(Utf8("通用对话框1"));
@@ -228,12 +260,11 @@ void ScanWindow::ResetGrid() {
   grid_->clear();
   grid_->setColumnCount(static_cast<int>(kGridColumns.size()));
   grid_->setRowCount(1);
-  QFont headerFont = grid_->font();
-  headerFont.setBold(true);
+  // The titles keep the grid's normal weight: in bold "延时ms" would not fit
+  // its 46 pixels.
   for (int column = 0; column < static_cast<int>(kGridColumns.size()); ++column) {
     grid_->setColumnWidth(column, kGridColumns[column].width);
     auto* item = new QTableWidgetItem(Utf8(kGridColumns[column].title));
-    item->setFont(headerFont);
     item->setBackground(palette().button());
     item->setTextAlignment(Qt::AlignCenter);
     grid_->setItem(0, column, item);
@@ -273,7 +304,8 @@ bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edits_[i]) continue;
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (MovesFocusOnKey(key->key(), key->modifiers().testFlag(Qt::KeypadModifier)))
+      if (MovesFocusOnKey(key->key(), key->modifiers().testFlag(Qt::KeypadModifier),
+                          key->nativeScanCode()))
         moveFocusFrom(i);
     } else if (event->type() == QEvent::InputMethod) {
       // A key taken by an input method moves on as the period key does.

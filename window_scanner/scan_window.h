@@ -45,6 +45,7 @@ struct ScanShared {
 struct ScanRun {
   int64_t total = 0;
   int64_t stepped = 0;
+  int64_t noEchoSocket = 0;  // probes that could not open an ICMP socket
   QDateTime startTime;
 };
 
@@ -82,7 +83,7 @@ class ScanWindow : public QWidget {
   std::array<QString, 3> octetTexts() const;
   void appendRow(const QString& address, const QString& mac, const QString& hostName,
                  const QString& maker, uint32_t replyTimeMs);
-  void stepProgress(ScanRun& run);
+  void stepProgress(ScanRun& run, bool noEchoSocket = false);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -99,6 +100,7 @@ class ScanWindow : public QWidget {
   AdapterSource adapters_;
   std::string_view vendorTableText_;
   QString programDirectory_;
+  QString scanStatus_;  // what the last scan left in the status line
   bool initialised_ = false;
   bool closing_ = false;
   bool scanRunning_ = false;

@@ -1,7 +1,13 @@
 #include "window_scanner/vendor_lists.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <cerrno>
+
+#include "platform/unique_fd.h"
 #include "window_scanner/run_time.h"
 
 namespace window_scanner {
@@ -9,6 +15,7 @@ namespace window_scanner {
 namespace {
 
 constexpr std::size_t kPrefixLength = 8;  // "AA-BB-CC"
+constexpr mode_t kVendorFileMode = 0600;  // the file lives only while the program starts
 
 std::string_view WithoutLineEnd(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -16,16 +23,46 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
-// Reads the file back line by line. False when it cannot be opened or does
-// not hold exactly the table: another copy of the program starting from the
-// same directory may be rewriting it at this moment.
-bool ReadVendorFile(const QString& path, std::string_view tableText, VendorLists& lists) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  if (std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())) != tableText) return false;
-  lists = ParseVendorText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+// Frees the name for a new file. A regular file of our own (left by an
+// earlier run) is removed; anything else there (a link, a FIFO, a
+// directory, another user's file) is left alone, and the name stays taken.
+bool FreeName(const std::string& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  if (!S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid()) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
   return true;
+}
+
+bool ReadAllFromStart(int fd, std::string& out) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Removes the name only while it still names the file fd holds: another
+// copy of the program may have put its own file there meanwhile.
+void RemoveIfStillOurs(const std::string& path, int fd) {
+  struct stat ours {};
+  struct stat entry {};
+  if (::fstat(fd, &ours) == 0 && ::lstat(path.c_str(), &entry) == 0 &&
+      ours.st_dev == entry.st_dev && ours.st_ino == entry.st_ino)
+    ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -53,22 +90,25 @@ VendorLists ParseVendorText(std::string_view text) {
 }
 
 VendorLists LoadVendorTable(const QString& programDirectory, std::string_view tableText) {
-  const QString path = programDirectory + QString::fromUtf8(kVendorFileName);
-  QFile file(path);
-  bool written = false;
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    const auto size = static_cast<qint64>(tableText.size());
-    written = file.write(tableText.data(), size) == size;
-    written = file.flush() && written;
-    file.close();
+  const std::string path =
+      QFile::encodeName(programDirectory + QString::fromUtf8(kVendorFileName)).toStdString();
+  // Created new, never through a link and never into a file that exists: a
+  // planted link or file cannot make a start-up (as root, say) write
+  // anywhere but into a file of its own. The text is read back through the
+  // same descriptor, so nothing swapped in under the name is read.
+  if (FreeName(path)) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          kVendorFileMode);
+    if (fd >= 0) {
+      const platform::UniqueFd file(fd);
+      std::string readBack;
+      const bool roundTrip = WriteAll(fd, tableText) && ReadAllFromStart(fd, readBack) &&
+                             readBack == tableText;
+      // A partly written file is not left behind either.
+      RemoveIfStillOurs(path, fd);
+      if (roundTrip) return ParseVendorText(readBack);
+    }
   }
-  VendorLists lists;
-  if (written && ReadVendorFile(path, tableText, lists)) {
-    QFile::remove(path);
-    return lists;
-  }
-  // The round trip failed: a partly written file is not left behind.
-  QFile::remove(path);
   return ParseVendorText(tableText);
 }
 

@@ -28,10 +28,12 @@ void AddVendorLine(std::string_view line, VendorLists& lists);
 VendorLists ParseVendorText(std::string_view text);
 
 // Writes the text to kVendorFileName in programDirectory, reads it back line
-// by line and deletes it. When the file cannot be written or opened (a
-// program directory that is not writable is usual on Linux), or does not read
-// back as the text (another copy of the program rewriting it), the built-in
-// text is read directly, so the lists come out the same either way.
+// by line and deletes it. The file is always created new: a regular file of
+// our own left by an earlier run is replaced; any other entry of that name
+// (a link, a FIFO, a directory, another user's file) is left alone. When the
+// file cannot be made, written or read back whole (a program directory that
+// is not writable is usual on Linux), the built-in text is read directly,
+// so the lists come out the same either way.
 VendorLists LoadVendorTable(const QString& programDirectory, std::string_view tableText);
 
 // Index of the first prefix equal to the first 8 characters of macText;

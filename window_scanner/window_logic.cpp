@@ -1,5 +1,7 @@
 #include "window_scanner/window_logic.h"
 
+#include "window_scanner/window_texts.h"
+
 namespace window_scanner {
 
 std::optional<AdapterChoice> DetectAdapter(const std::vector<AdapterRecord>& adapters) {
@@ -22,7 +24,10 @@ QString SpinOctet(const QString& text, int step) {
 
 bool MovesFocusOnContent(const QString& content) { return content.size() == 3; }
 
-bool MovesFocusOnKey(int qtKey, bool keypad) { return qtKey == Qt::Key_Period && !keypad; }
+bool MovesFocusOnKey(int qtKey, bool keypad, quint32 nativeScanCode) {
+  if (keypad) return false;
+  return qtKey == Qt::Key_Period || nativeScanCode == kPeriodKeyScanCode;
+}
 
 QString RowTypeText(const QString& addressText, const QString& ownAddressText, int rowIndex) {
   if (addressText == ownAddressText) return QStringLiteral("本机");
@@ -46,5 +51,11 @@ QString CompletionText(const QString& statusText, qint64 elapsedSeconds) {
   return statusText + QStringLiteral("共用时 ") + QString::number(elapsedSeconds) +
          QStringLiteral("秒。");
 }
+
+QString NoEchoSocketText(int64_t addresses) {
+  return QString::fromUtf8(kNoEchoSocketText).arg(addresses);
+}
+
+QString SaveFailedText(const QString& path) { return QString::fromUtf8(kSaveFailedText) + path; }
 
 }  // namespace window_scanner

@@ -30,8 +30,14 @@ QString SpinOctet(const QString& text, int step);
 // An address box hands the focus on when its content is exactly three
 // characters long after an edit.
 bool MovesFocusOnContent(const QString& content);
-// ... or on the main keyboard's period key (not the keypad's decimal key).
-bool MovesFocusOnKey(int qtKey, bool keypad);
+// ... or on the main keyboard's period key (not the keypad's decimal key),
+// with or without Shift. Shift turns the key into another character (">"
+// on the US layout), so the key is also known by its native scan code where
+// the platform gives one.
+bool MovesFocusOnKey(int qtKey, bool keypad, quint32 nativeScanCode);
+// The period key's native scan code under X11 and Wayland: evdev KEY_DOT
+// (52) plus the offset of 8 that X key codes carry.
+inline constexpr quint32 kPeriodKeyScanCode = 60;
 
 // Column 0 of a result row: "本机" for this computer's own address, else
 // the row's index followed by ".".
@@ -48,5 +54,10 @@ QString DefaultSaveName(const QDateTime& now);
 
 // The status line at the end of a scan.
 QString CompletionText(const QString& statusText, qint64 elapsedSeconds);
+// The status line's text, in place of the start text, when some addresses
+// could not be pinged because no ICMP socket could be opened.
+QString NoEchoSocketText(int64_t addresses);
+// The status line after a save that failed.
+QString SaveFailedText(const QString& path);
 
 }  // namespace window_scanner

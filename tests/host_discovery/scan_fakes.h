@@ -101,7 +101,7 @@ class FakeDialog : public ScanDialogPort {
     std::lock_guard lock(mutex_);
     rows_.push_back(row);
   }
-  std::vector<Row> Rows() {
+  std::vector<Row> Rows() override {
     std::lock_guard lock(mutex_);
     return rows_;
   }
@@ -353,7 +353,8 @@ class FakeNeighbours : public NeighbourTablePort {
   int AddStaticArpEntry(const std::string& ip, const std::string& mac) override {
     std::lock_guard lock(mutex_);
     calls.push_back("add " + ip + " " + mac);
-    return 0;
+    const auto result = addResults.find(ip);
+    return result == addResults.end() ? 0 : result->second;
   }
   std::vector<std::string> Calls() {
     std::lock_guard lock(mutex_);
@@ -362,6 +363,8 @@ class FakeNeighbours : public NeighbourTablePort {
 
   std::vector<platform::NeighbourRow> table;
   bool readFails = false;
+  // What adding a static entry for an address returns (0 when not listed).
+  std::map<std::string, int> addResults;
 
  private:
   std::mutex mutex_;

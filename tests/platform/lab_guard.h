@@ -61,24 +61,30 @@ class PingGroupRange {
   long oldHigh_ = 0;
 };
 
-// Takes CAP_NET_RAW out of the calling thread's effective set for the
-// object's life (it stays permitted and comes back): raw sockets then fail
-// as they do for an ordinary user.
-class WithoutRawSockets {
+// Takes one capability out of the calling thread's effective set for the
+// object's life (it stays permitted and comes back). Threads started
+// meanwhile inherit the reduced set and keep it.
+class WithoutCapability {
  public:
-  WithoutRawSockets() {
+  explicit WithoutCapability(int capability) {
     ::syscall(SYS_capget, &header_, saved_);
     __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[CAP_NET_RAW / 32].effective &= ~(1U << (CAP_NET_RAW % 32));
+    reduced[capability / 32].effective &= ~(1U << (capability % 32));
     ::syscall(SYS_capset, &header_, reduced);
   }
-  ~WithoutRawSockets() { ::syscall(SYS_capset, &header_, saved_); }
-  WithoutRawSockets(const WithoutRawSockets&) = delete;
-  WithoutRawSockets& operator=(const WithoutRawSockets&) = delete;
+  ~WithoutCapability() { ::syscall(SYS_capset, &header_, saved_); }
+  WithoutCapability(const WithoutCapability&) = delete;
+  WithoutCapability& operator=(const WithoutCapability&) = delete;
 
  private:
   __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct saved_[2] = {};
+};
+
+// Without CAP_NET_RAW raw sockets fail as they do for an ordinary user.
+class WithoutRawSockets : public WithoutCapability {
+ public:
+  WithoutRawSockets() : WithoutCapability(CAP_NET_RAW) {}
 };
 
 }  // namespace lab_guard

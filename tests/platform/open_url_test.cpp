@@ -64,6 +64,13 @@ class OpenWithDesktopTest : public testing::Test {
     return lines;
   }
 
+  // A further stand-in program first in PATH, with the shell text given.
+  void AddProgram(const std::string& name, const std::string& body) const {
+    const fs::path program = dir_ / "bin" / name;
+    std::ofstream(program) << "#!/bin/sh\n" << body;
+    fs::permissions(program, fs::perms::owner_all);
+  }
+
   fs::path dir_;
   fs::path oldDir_;
   std::string oldPath_;
@@ -108,6 +115,64 @@ TEST_F(OpenWithDesktopTest, HandlerIsReapedWhenItEnds) {
 TEST_F(OpenWithDesktopTest, MissingHandlerGivesItsError) {
   ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
   EXPECT_EQ(OpenWithDesktop("http://www.lantrova.example/"), ENOENT);
+}
+
+struct StatusCase {
+  const char* name;
+  std::string script;
+  bool ended;
+  bool exitedNormally;
+  int exitStatus;
+};
+
+class LaunchStatusTest : public OpenWithDesktopTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(LaunchStatusTest, ReportsHowTheProgramEndedWithinTheWait) {
+  AddProgram("opener", GetParam().script);
+  const LaunchResult result = Launch({"opener", "http://www.lantrova.example/"}, std::chrono::seconds(10));
+  EXPECT_EQ(result.spawnError, 0);
+  EXPECT_EQ(result.ended, GetParam().ended);
+  EXPECT_EQ(result.exitedNormally, GetParam().exitedNormally);
+  EXPECT_EQ(result.exitStatus, GetParam().exitStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, LaunchStatusTest,
+                         testing::Values(StatusCase{"Success", "exit 0\n", true, true, 0},
+                                         StatusCase{"NoHandler", "exit 4\n", true, true, 4},
+                                         StatusCase{"Killed", "kill -9 $$\n", true, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenWithDesktopTest, AProgramStillRunningAfterTheWaitCountsAsNotEnded) {
+  AddProgram("opener", "sleep 5\n");
+  const auto before = std::chrono::steady_clock::now();
+  const LaunchResult result = Launch({"opener"}, std::chrono::milliseconds(200));
+  EXPECT_EQ(result.spawnError, 0);
+  EXPECT_FALSE(result.ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4)) << "waited for the program's end";
+}
+
+TEST_F(OpenWithDesktopTest, LaunchOfAMissingProgramGivesItsError) {
+  EXPECT_EQ(Launch({"no-such-opener-here"}, std::chrono::seconds(1)).spawnError, ENOENT);
+  EXPECT_EQ(Launch({}, std::chrono::seconds(1)).spawnError, EINVAL);
+}
+
+TEST_F(OpenWithDesktopTest, CaptureOutputTakesWhatASuccessfulProgramWrote) {
+  AddProgram("answer", "printf 'firefox-esr.desktop\\n'\n");
+  std::string output;
+  ASSERT_TRUE(CaptureOutput({"answer"}, 4096, std::chrono::seconds(10), &output));
+  EXPECT_EQ(output, "firefox-esr.desktop\n");
+}
+
+TEST_F(OpenWithDesktopTest, CaptureOutputRefusesFailuresFloodsAndHangs) {
+  std::string output = "unchanged";
+  AddProgram("fails", "echo partial; exit 3\n");
+  EXPECT_FALSE(CaptureOutput({"fails"}, 4096, std::chrono::seconds(10), &output));
+  AddProgram("floods", "yes\n");
+  EXPECT_FALSE(CaptureOutput({"floods"}, 4096, std::chrono::seconds(10), &output));
+  AddProgram("hangs", "sleep 5\n");
+  EXPECT_FALSE(CaptureOutput({"hangs"}, 4096, std::chrono::milliseconds(200), &output));
+  EXPECT_FALSE(CaptureOutput({"no-such-program-here"}, 4096, std::chrono::seconds(1), &output));
+  EXPECT_EQ(output, "unchanged");
 }
 
 }  // namespace

@@ -132,6 +132,18 @@ TEST_F(DialogScanPortTest, StepsNeverWaitAndKeepTheirPlaceAfterBlockingCalls) {
   EXPECT_EQ(dialog->progressBar->value(), 99);
 }
 
+TEST_F(DialogScanPortTest, WorkerReadsEveryRowInTheListsCurrentOrder) {
+  dialog->resultList->AppendRow({"1.", "198.18.1.20", "00-25-9E-01-00-20", "alpha", "maker a"});
+  dialog->resultList->AppendRow({"2.", "198.18.1.3", "00-25-9E-01-00-03", "bravo", "maker b"});
+  dialog->resultList->SortByColumn(1, true);
+  std::vector<std::array<std::string, kResultColumns>> rows;
+  OnWorker([&] { rows = port->Rows(); });
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], "本机");
+  EXPECT_EQ(rows[1], (std::array<std::string, kResultColumns>{"2.", "198.18.1.3", "00-25-9E-01-00-03", "bravo", "maker b"}));
+  EXPECT_EQ(rows[2][1], "198.18.1.20");
+}
+
 TEST_F(DialogScanPortTest, CallsOnTheUiThreadRunAtOnce) {
   port->SetControlText(1037, "活动主机[3]");
   port->EnableControl(1018, true);

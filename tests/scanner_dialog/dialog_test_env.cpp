@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/mac_app.h"
 
 namespace {
@@ -36,6 +37,9 @@ class DialogTestEnvironment : public ::testing::Environment {
     static char* argv[] = {program_invocation_name, nullptr};
     app = std::make_unique<QApplication>(argc, argv);
     SetUpProfile();
+    // The dialogs that tests start and destroy start no new-version check:
+    // its thread would outlive them. Its own tests start it themselves.
+    BannerThreadStarter() = [](const BannerCollaborators&) {};
   }
   void TearDown() override {
     app.reset();

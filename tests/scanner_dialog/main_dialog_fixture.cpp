@@ -9,6 +9,7 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/report_layout.h"
+#include "scanner_dialog/result_filter.h"
 
 void MainDialogFixture::SetUp() {
   savedExit = CMACDlg::ProcessExit();
@@ -21,6 +22,7 @@ void MainDialogFixture::SetUp() {
   scanState.spinnerTick = 0;
   scanState.scanning = 0;
   saveFormat = SaveAsHtml;
+  resultFilterCache = ResultFilterCache{};
 }
 
 void MainDialogFixture::TearDown() {

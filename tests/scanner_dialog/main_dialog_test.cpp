@@ -479,9 +479,7 @@ TEST_F(MainDialogTest, ContextMenuOffersTheAboutItem) {
   ASSERT_EQ(menu->actions().size(), 1);
   QAction* about = menu->actions().first();
   EXPECT_EQ(about->text(), QStringLiteral("关于 Lantrova(&A)..."));
-  about->trigger();  // the about box comes later: nothing opens, nothing ends
-  EXPECT_TRUE(exits.empty());
-  EXPECT_TRUE(dialog->isVisible());
+  // What the item opens: main_dialog_about_test.
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <ostream>
 #include <string>
 
 #include "tests/scanner_dialog/dialog_test_env.h"
-#include "tests/scanner_dialog/program_run.h"
+#include "tests/ui_common/run_program.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ TEST_P(ProgramName, CaptionAndProfileTakeTheNameItWasStartedUnder) {
     path = (dir + QStringLiteral("/")).toStdString() + c.startedAs;
     ASSERT_TRUE(QFile::link(QStringLiteral(LANTROVA_BINARY), QString::fromStdString(path)));
   }
-  const std::string errors = (dir + QStringLiteral("/driver.err")).toStdString();
+  const std::string preload = std::string("LD_PRELOAD=") + LANTROVA_NAMES_DRIVER;
 
   // Alone: the dialog opens with the profile named after this copy.
-  const programrun::Outcome alone = programrun::Run(path, LANTROVA_NAMES_DRIVER, {}, errors, 60000);
-  EXPECT_TRUE(programrun::ExitedWithZero(alone)) << alone.errors;
+  const test_support::ProgramRun alone = test_support::RunProgram({path}, {preload}, std::chrono::seconds(60));
+  EXPECT_TRUE(alone.exited && alone.exitCode == 0) << alone.errors;
   const std::string profile = TestHomeDirectory().toStdString() + "/config/应用程序向导生成的本地应用程序/" + name + ".ini";
   EXPECT_NE(alone.errors.find("profile: " + profile + "\n"), std::string::npos) << alone.errors;
 
@@ -50,10 +51,10 @@ TEST_P(ProgramName, CaptionAndProfileTakeTheNameItWasStartedUnder) {
   const int lock = ::open((runtimeDir + "/Lantrova.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-  const programrun::Outcome second =
-      programrun::Run(path, LANTROVA_NAMES_DRIVER, {"XDG_RUNTIME_DIR=" + runtimeDir}, errors, 60000);
+  const test_support::ProgramRun second =
+      test_support::RunProgram({path}, {preload, "XDG_RUNTIME_DIR=" + runtimeDir}, std::chrono::seconds(60));
   ::close(lock);
-  EXPECT_TRUE(programrun::ExitedWithZero(second)) << second.errors;
+  EXPECT_TRUE(second.exited && second.exitCode == 0) << second.errors;
   EXPECT_NE(second.errors.find("box: " + name + " | Lantrova已运行！\n"), std::string::npos) << second.errors;
 }
 

@@ -6,8 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProgressBar>
 #include <QFile>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +23,8 @@
 #include "scanner_dialog/report_layout.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
-#include "tests/scanner_dialog/program_run.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
+#include "tests/ui_common/run_program.h"
 #include "vendor_directory/vendor_lookup.h"
 
 namespace {
@@ -53,6 +53,7 @@ class ScanEndToEnd : public testing::Test {
       if (scanStarted) WaitForIdle(120000);
       dialog.reset();
     }
+    scanlab::RemoveUserStaticEntries();
   }
 
   bool Idle() {
@@ -248,12 +249,14 @@ TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
 // preloaded library: it scans the local /24 slowly and clicks Exit while
 // probes are still under way.
 TEST_F(ScanEndToEnd, ExitDuringAScanPutsTheStaticEntriesBack) {
-  const programrun::Outcome run = programrun::Run(
-      LANTROVA_BINARY, LANTROVA_EXIT_DRIVER,
-      {"LANTROVA_DRIVE_START=198.18.1.0", "LANTROVA_DRIVE_END=198.18.1.255", "LANTROVA_DRIVE_LEVEL=1"},
-      TestHomeDirectory().toStdString() + "/exit_driver.err", 120000);
-  ASSERT_TRUE(run.ended) << "the program did not end after Exit";
-  EXPECT_TRUE(programrun::ExitedWithZero(run)) << run.errors;
+  const test_support::ProgramRun run = test_support::RunProgram(
+      {LANTROVA_BINARY},
+      {std::string("LD_PRELOAD=") + LANTROVA_EXIT_DRIVER, "LANTROVA_DRIVE_START=198.18.1.0",
+       "LANTROVA_DRIVE_END=198.18.1.255", "LANTROVA_DRIVE_LEVEL=1"},
+      std::chrono::seconds(120));
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.exited) << "the program did not end after Exit\n" << run.errors;
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.errors.find("driver: exit while \"L["), std::string::npos) << run.errors;
   EXPECT_EQ(StaticEntries(), staticBefore);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the tests that scan the lab from its scanner namespace.
 #include <arpa/inet.h>
+#include <net/if.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/local_host.h"
+#include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
 #include "tests/netlab/lab_topology.h"
 
@@ -30,6 +32,17 @@ inline int AddUserStaticEntries() {
     if (const int error = platform::AddStaticArpEntry(entry[0], entry[1]); error != 0) return error;
   }
   return 0;
+}
+
+// Takes the user's entries away again, so that later tests in the same
+// namespace do not find answers for addresses that nobody holds.
+inline void RemoveUserStaticEntries() {
+  platform::RouteSocket socket;
+  for (const auto& entry : kUserStatic) {
+    for (const char* name : {"eth0", "eth1"}) {
+      platform::DeleteNeighbour(socket, static_cast<int>(if_nametoindex(name)), inet_addr(entry[0]));
+    }
+  }
 }
 
 // The static rows of the neighbour table as "address mac interface", sorted.

@@ -31,6 +31,8 @@ GOOD = {
         ("001100", "Private", None),
         ("080030", "CERN", "CH"),
         ("60C798", "Verifone, Inc.", ""),  # address without its country line
+        ("4829E4", '   ZAO "NPK Rotek"', "RU"),  # quoted, with leading spaces
+        ("901234", "Shenzhen YOUHUA Technology Co., Ltd\t", "CN"),  # trailing TAB
     ],
     "mam": [("0055DA1", "KoolPOS Inc.", "CN"), ("0055DA0", "Shinko Technos co.,ltd.", "JP")],
     "oui36": [("0050C2FFF", "MSR-Solutions GmbH", "DE")],
@@ -125,8 +127,10 @@ class GoodSnapshot(unittest.TestCase):
             (0x0055DA, "I3EMAM/a"),
             (0x080030, "NETWORK RESEARCH CORPORATION/a"),
             (0x080030, "CERN/k"),
+            (0x4829E4, "ZAO NPK Rotek/y"),
             (0x60C798, "Verifone, Inc./"),
             (0x7C8306, "Glen Dimplex Nordic as/挪威"),
+            (0x901234, "Shenzhen YOUHUA Technology Co., Ltd/h"),
             (0xFCFFAA, "I3EMAM/a"),
         ])
 
@@ -135,6 +139,28 @@ class GoodSnapshot(unittest.TestCase):
                          [(0x0055DA00, "Shinko Technos co.,ltd./c"), (0x0055DA10, "酷银科技(KoolPOS)/h")])
         self.assertEqual(table_rows(self.source, "iabTable"),
                          [(0x50C20010, "Some Maker/拉脱维亚"), (0x50C2FFF0, "MSR-Solutions GmbH/d")])
+
+
+class QuotationMarks(unittest.TestCase):
+    CASES = {
+        "pair around a proper name": ('ZAO "NPK Rotek"', "ZAO NPK Rotek"),
+        "unbalanced and nested": ('JSC "Concern "Sozvezdie"', "JSC Concern Sozvezdie"),
+        "opening the name": ('"RPC "Energoautomatika" Ltd', "RPC Energoautomatika Ltd"),
+        "between two words": ('Industrial Union"Electropribor"', "Industrial Union Electropribor"),
+        "before a comma": ('"KB "Modul", LLC', "KB Modul, LLC"),
+        "typographic marks": ("CJSC «Svyaz Engineering»", "CJSC Svyaz Engineering"),
+        "curly marks": ('JSC “Scientific Industrial Enterprise "Rubin"', "JSC Scientific Industrial Enterprise Rubin"),
+        "leading spaces stay": ('   ZAO "NPK Rotek"', "   ZAO NPK Rotek"),
+        "apostrophes stay": ("TOTOLINK TECHNOLOGY INT‘L LIMITED", "TOTOLINK TECHNOLOGY INT‘L LIMITED"),
+        "no marks": ("Apple, Inc.", "Apple, Inc."),
+    }
+
+    def test_removed(self):
+        sys.path.insert(0, TOOLS)
+        from vendor_common import without_quotation_marks
+        for name, (registry, expected) in self.CASES.items():
+            with self.subTest(name):
+                self.assertEqual(without_quotation_marks(registry), expected)
 
 
 def changed(**changes):

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // MA-M refinement.
         LookupCase{"MamBlockLow", "00-55-DA-10-00-00", "酷银科技(KoolPOS)/中国"},
         LookupCase{"MamBlockHigh", "00-55-DA-1F-FF-FF", "酷银科技(KoolPOS)/中国"},
-        LookupCase{"MamNeighbourBlock", "00-55-DA-00-00-00", "Shinko Technos co.,ltd./日本"},
+        LookupCase{"MamNeighbourBlock", "00-55-DA-00-00-00", "Shinko Technos/日本"},
         LookupCase{"MamPrivateBlock", "00-55-DA-F3-00-00", "PRIVATE/"},
         LookupCase{"MamBlocksWithoutOuiRow", "1C-87-74-10-00-00", "Unkonwn"},
         // IAB and MA-S refinement; the written-out country stays.

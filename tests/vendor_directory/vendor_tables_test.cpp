@@ -124,6 +124,13 @@ TEST(VendorTables, NamesFollowTheNamingRules) {
       for (std::size_t j = 0; j < length; ++j) {
         EXPECT_FALSE(static_cast<unsigned char>(name[j]) < 0x20) << name;
       }
+      // No quotation marks, and no blank at the end of the maker's part.
+      const std::string text(name);
+      for (const char* mark : {"\"", "“", "”", "«", "»"}) EXPECT_EQ(text.find(mark), std::string::npos) << name;
+      const std::size_t slash = text.rfind('/');
+      if (slash != std::string::npos && slash > 0) {
+        EXPECT_NE(text[slash - 1], ' ') << name;
+      }
       // Markers only in the 24-bit table, and only as the marker texts.
       if (IsMarker(name)) {
         EXPECT_EQ(t.table, &OuiVendorTable) << name;
@@ -132,6 +139,56 @@ TEST(VendorTables, NamesFollowTheNamingRules) {
     }
   }
 }
+
+// Rows that tell whether the tables are what the lookup and the users
+// expect: first and last rows, the makers' own wordings, a quoted registry
+// name. In this snapshot THK's block is not the MA-M table's last row.
+struct TellingRow {
+  const char* name;
+  const VendorTable* table;
+  enum { kFirst, kLast, kAnywhere } where;
+  std::uint32_t key;
+  const char* text;
+};
+
+void PrintTo(const TellingRow& row, std::ostream* out) { *out << row.name; }
+
+class TellingRows : public testing::TestWithParam<TellingRow> {};
+
+TEST_P(TellingRows, StandInTheBuiltInTables) {
+  const TellingRow& row = GetParam();
+  const VendorTable& table = *row.table;
+  int index = -1;
+  if (row.where == TellingRow::kFirst) index = 0;
+  if (row.where == TellingRow::kLast) index = table.rowCount - 1;
+  if (row.where == TellingRow::kAnywhere) {
+    for (int i = 0; i < table.rowCount && index < 0; ++i) {
+      if (table.keys[i] == row.key) index = i;
+    }
+  }
+  ASSERT_GE(index, 0) << std::hex << row.key;
+  EXPECT_EQ(table.keys[index], row.key);
+  EXPECT_STREQ(table.names[index], row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Snapshot, TellingRows,
+    testing::Values(
+        TellingRow{"OuiFirst", &OuiVendorTable, TellingRow::kFirst, 0x000000, "施乐公司(XEROX)/a"},
+        TellingRow{"OuiLast", &OuiVendorTable, TellingRow::kLast, 0xFCFFAA, "I3EMAM/a"},
+        TellingRow{"OuiHuawei", &OuiVendorTable, TellingRow::kAnywhere, 0x00259E, "华为技术(HuaWei)/h"},
+        TellingRow{"OuiQuotedName", &OuiVendorTable, TellingRow::kAnywhere, 0x4829E4, "ZAO NPK Rotek/y"},
+        TellingRow{"OuiNameThatEndedInATab", &OuiVendorTable, TellingRow::kAnywhere, 0x901234,
+                   "Shenzhen YOUHUA Technology Co., Ltd/h"},
+        TellingRow{"MamFirst", &MamVendorTable, TellingRow::kFirst, 0x0055DA00, "Shinko Technos/c"},
+        TellingRow{"MamThk", &MamVendorTable, TellingRow::kAnywhere, 0xF88A3CD0, "THK/c"},
+        TellingRow{"MamKoolPos", &MamVendorTable, TellingRow::kAnywhere, 0x0055DA10, "酷银科技(KoolPOS)/h"},
+        TellingRow{"MamPrivate", &MamVendorTable, TellingRow::kAnywhere, 0x0055DAF0, "PRIVATE/"},
+        TellingRow{"IabFirst", &IabVendorTable, TellingRow::kFirst, 0x1BC50000, "Converging Systems Inc./a"},
+        TellingRow{"IabLast", &IabVendorTable, TellingRow::kLast, 0xD855EE60, "Narinet, Inc./n"},
+        TellingRow{"IabOpenRb", &IabVendorTable, TellingRow::kAnywhere, 0x1BC50010,
+                   "OpenRB.com, Direct SIA/拉脱维亚"}),
+    [](const testing::TestParamInfo<TellingRow>& info) { return info.param.name; });
 
 TEST(VendorTables, EveryVendorTextFitsItsBufferWhole) {
   for (const NamedTable& t : kTables) {

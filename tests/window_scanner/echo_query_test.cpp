@@ -47,22 +47,27 @@ struct NoEchoCase {
   const char* name;
   const char* address;
   bool socketFails;
+  int result;
 };
+
+void PrintTo(const NoEchoCase& c, std::ostream* out) { *out << c.name; }
 
 class NoEchoTest : public EchoQueryTest, public testing::WithParamInterface<NoEchoCase> {};
 
-TEST_P(NoEchoTest, GivesMinusOneAndSendsNothing) {
+// Both are below 0 (no retry, no row); a missing socket is told apart, so
+// that the scan can say why nothing was pinged.
+TEST_P(NoEchoTest, GivesANegativeResultAndSendsNothing) {
   lan.echoSocketFails = GetParam().socketFails;
   std::string address = GetParam().address;
-  EXPECT_EQ(PingHost(net, address, payload, reply, 1500, true), kNoEchoSent);
+  EXPECT_EQ(PingHost(net, address, payload, reply, 1500, true), GetParam().result);
   EXPECT_TRUE(lan.echoes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoEchoTest,
-                         testing::Values(NoEchoCase{"UnresolvableName", "nohost.example", false},
-                                         NoEchoCase{"FourthOctetAbove255", "198.18.1.300", false},
-                                         NoEchoCase{"AllOnesIsNoAddress", "255.255.255.255", false},
-                                         NoEchoCase{"NoEchoSocket", "198.18.1.20", true}),
+                         testing::Values(NoEchoCase{"UnresolvableName", "nohost.example", false, kNoEchoSent},
+                                         NoEchoCase{"FourthOctetAbove255", "198.18.1.300", false, kNoEchoSent},
+                                         NoEchoCase{"AllOnesIsNoAddress", "255.255.255.255", false, kNoEchoSent},
+                                         NoEchoCase{"NoEchoSocket", "198.18.1.20", true, kNoEchoSocket}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TimeoutCase {

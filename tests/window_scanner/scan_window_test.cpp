@@ -1,98 +1,26 @@
 // The window: its controls, start-up work, address boxes, about panel, and
-// scans and saving against a fake network.
+// scans against a fake network.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QInputMethodEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTemporaryDir>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <map>
 #include <thread>
 
+#include "scan_window_fixture.h"
 #include "window_scanner/pump_wait.h"
-
-#include "fake_network.h"
-#include "gui_test_main.h"
-#include "window_scanner/scan_window.h"
+#include "window_scanner/window_logic.h"
 #include "window_scanner/window_texts.h"
 
-namespace window_scanner {
+namespace window_scanner::test {
 namespace {
-
-using namespace std::chrono_literals;
-using gui_test::WaitUntil;
-
-constexpr std::string_view kMakers =
-    "00-1B-21|Intel Corporate\r\n"
-    "00-25-9E|HUAWEI TECHNOLOGIES CO.,LTD\r\n"
-    "F4-F2-6D|TP-LINK TECHNOLOGIES CO.,LTD.\r\n"
-    "00-1B-21|Second Intel Line\r\n";
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-std::vector<AdapterRecord> NoAdapters() { return {}; }
-
-class ScanWindowTest : public testing::Test {
- protected:
-  void SetUp() override { fake_network::Reset(); }
-  void TearDown() override {
-    window.reset();
-    // Probes are never joined; let the last ones end before the fake
-    // network is reset for the next test.
-    EXPECT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
-  }
-
-  void Open(ScanWindow::AdapterSource adapters = NoAdapters) {
-    window = std::make_unique<ScanWindow>(fake_network::Services(), std::move(adapters), kMakers);
-    window->show();
-  }
-  template <class T>
-  T* Child(const char* name) const {
-    T* child = window->findChild<T*>(U(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-  }
-  QLineEdit* Edit(int n) const { return Child<QLineEdit>(("编辑框" + std::to_string(n)).c_str()); }
-  QPushButton* Button(int n) const {
-    return Child<QPushButton>(("按钮" + std::to_string(n)).c_str());
-  }
-  QTableWidget* Grid() const { return Child<QTableWidget>("高级表格1"); }
-  QProgressBar* Bar() const { return Child<QProgressBar>("进度条1"); }
-  QLabel* Status() const { return Child<QLabel>("标签4"); }
-  QString Cell(int row, int column) const {
-    const QTableWidgetItem* item = Grid()->item(row, column);
-    return item != nullptr ? item->text() : QString();
-  }
-  void SetRange(const char* a, const char* b, const char* c, const char* first, const char* last) {
-    Edit(1)->setText(a);
-    Edit(2)->setText(b);
-    Edit(3)->setText(c);
-    Edit(4)->setText(first);
-    Edit(5)->setText(last);
-  }
-  // Clicks the scan button and waits until the scan has finished.
-  bool ScanAndWait(std::chrono::milliseconds limit = 20s) {
-    QTest::mouseClick(Button(1), Qt::LeftButton);
-    return WaitUntil([this] { return Button(1)->isEnabled(); }, limit);
-  }
-  // Rows by address: {type, mac, host name, maker, reply time}.
-  std::map<QString, std::array<QString, 5>> RowsByAddress() const {
-    std::map<QString, std::array<QString, 5>> rows;
-    for (int row = 1; row < Grid()->rowCount(); ++row)
-      rows[Cell(row, 1)] = {Cell(row, 0), Cell(row, 2), Cell(row, 3), Cell(row, 4), Cell(row, 5)};
-    return rows;
-  }
-
-  std::unique_ptr<ScanWindow> window;
-};
 
 struct ControlCase {
   const char* name;
@@ -215,6 +143,8 @@ struct FocusCase {
   int focusedBox;  // 0: the focus stays where it was
 };
 
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
 class FocusMoveTest : public ScanWindowTest, public testing::WithParamInterface<FocusCase> {};
 
 TEST_P(FocusMoveTest, HandsFocusToTheNextBox) {
@@ -246,6 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   0},
         FocusCase{"PeriodKey", 4, [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Period); }, 5},
+        FocusCase{"ShiftPeriodKey", 2,
+                  [](QLineEdit* e) {
+                    // Shift with the period key, as X11 delivers it on a US
+                    // layout: the key reads ">", its scan code is the period's.
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier,
+                                    kPeriodKeyScanCode, /* keysym ">" */ 0x3e, /* ShiftMask */ 1,
+                                    QStringLiteral(">"));
+                    QApplication::sendEvent(e, &press);
+                  },
+                  3},
         FocusCase{"PeriodInLastBoxStays", 5,
                   [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Period); }, 0},
         FocusCase{"KeypadDecimalStays", 3,
@@ -279,23 +219,6 @@ TEST_F(ScanWindowTest, SpinArrowsStepTheThirdOctet) {
   QTest::mouseClick(up, Qt::LeftButton);
   EXPECT_EQ(Edit(3)->text(), "1000");
 }
-
-// A small LAN: the window's own address .2, an Intel PC with a name, a
-// Huawei host that answers only the second echo and has a name that is
-// not asked for, a host whose ARP query fails, and a silent address.
-void FillSmallLan() {
-  auto& hosts = fake_network::Lan().hosts;
-  hosts["10.0.0.1"] = {.mac = {0xF4, 0xF2, 0x6D, 0, 0, 1}, .rttMs = 3};
-  hosts["10.0.0.2"] = {.mac = {0x00, 0x1B, 0x21, 0, 0, 2}, .rttMs = 0};
-  hosts["10.0.0.3"] = {.mac = {0x00, 0x1B, 0x21, 0, 0, 3}, .ptrName = "pc3.lab.example", .rttMs = 7};
-  hosts["10.0.0.4"] = {.silentEchoes = 1,
-                       .mac = {0x00, 0x25, 0x9E, 0, 0, 4},
-                       .ptrName = "huawei4.lab.example",
-                       .rttMs = 2};
-  hosts["10.0.0.5"] = {.rttMs = 1};
-}
-
-std::vector<AdapterRecord> SmallLanAdapter() { return {{"10.0.0.2", "10.0.0.254"}}; }
 
 TEST_F(ScanWindowTest, ScanListsAnsweringHostsWithMakersNamesAndTimes) {
   FillSmallLan();
@@ -342,6 +265,72 @@ TEST_F(ScanWindowTest, ScanListsAnsweringHostsWithMakersNamesAndTimes) {
   EXPECT_TRUE(status.startsWith(U(kScanStartText) + U("共用时 "))) << status.toStdString();
   EXPECT_TRUE(status.endsWith(U("秒。")));
   EXPECT_EQ(status.count(U("共用时")), 1);
+  EXPECT_FALSE(status.contains(U("ping")));
+}
+
+// Without the right to ping no ICMP socket opens: the scan lists nothing
+// and says so once, instead of ending as if the network were empty.
+TEST_F(ScanWindowTest, ScanWithoutAnIcmpSocketSaysWhyNothingWasPinged) {
+  FillSmallLan();
+  fake_network::Lan().echoSocketFails = true;
+  Open(SmallLanAdapter);
+  SetRange("10", "0", "0", "1", "6");
+  ASSERT_TRUE(ScanAndWait());
+  EXPECT_EQ(Grid()->rowCount(), 1);
+  const QString status = Status()->text();
+  EXPECT_TRUE(status.startsWith(NoEchoSocketText(6) + U("共用时 "))) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(U("秒。")));
+  EXPECT_EQ(status.count(U("ping")), 1);
+  // The status line has room for it with the preset range.
+  EXPECT_LE(Status()->fontMetrics().horizontalAdvance(CompletionText(NoEchoSocketText(254), 999)),
+            Status()->width());
+}
+
+// Records the texts the grid paints and the room each has: the style's
+// own item text gets the cell less a margin on each side (and is cut with
+// "..." when wider); a text drawn on its own gets the rectangle it is given.
+class TextRecordingStyle : public QProxyStyle {
+ public:
+  struct Painted {
+    QFont font;
+    int room;
+  };
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+    if (element == CE_ItemViewItem && item != nullptr && !item->text.isEmpty()) {
+      const int margin = pixelMetric(PM_FocusFrameHMargin, option, widget) + 1;
+      painted[item->text] = {item->font, item->rect.width() - 2 * margin};
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                    bool enabled, const QString& text, QPalette::ColorRole role) const override {
+    painted[text] = {painter->font(), rect.width()};
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+  }
+  mutable std::map<QString, Painted> painted;
+};
+
+// The grid's own header row: every title painted whole inside its column, in
+// the grid's normal weight (bold, and the style's margins, cut "延时ms" to
+// "延时..." in its 46 pixels).
+TEST_F(ScanWindowTest, HeaderRowShowsEveryTitleWholeInItsColumn) {
+  Open();
+  TextRecordingStyle style;
+  Grid()->setStyle(&style);
+  Grid()->grab();
+  Grid()->setStyle(nullptr);  // the grid does not own the style
+  for (int column = 0; column < static_cast<int>(kGridColumns.size()); ++column) {
+    const QString title = U(kGridColumns[column].title);
+    SCOPED_TRACE(title.toStdString());
+    EXPECT_EQ(Grid()->item(0, column)->text(), title);
+    EXPECT_EQ(Grid()->columnWidth(column), kGridColumns[column].width);
+    ASSERT_TRUE(style.painted.contains(title));
+    const TextRecordingStyle::Painted& painted = style.painted.at(title);
+    EXPECT_EQ(painted.font.weight(), Grid()->font().weight());
+    EXPECT_LE(QFontMetrics(painted.font).horizontalAdvance(title), painted.room);
+  }
 }
 
 struct RangeCase {
@@ -353,6 +342,8 @@ struct RangeCase {
   bool saveEnabled;
   int barValue;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 class ScanRangeTest : public ScanWindowTest, public testing::WithParamInterface<RangeCase> {};
 
@@ -405,108 +396,6 @@ TEST_F(ScanWindowTest, ProbesOutlivingTheWindowLeaveItAlone) {
   EXPECT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
 }
 
-class SaveTest : public ScanWindowTest {
- protected:
-  void ScanSmallLan() {
-    FillSmallLan();
-    Open(SmallLanAdapter);
-    SetRange("10", "0", "0", "1", "6");
-    ASSERT_TRUE(ScanAndWait());
-  }
-  static QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-  }
-  QByteArray ExpectedFile() const {
-    QByteArray expected;
-    for (int row = 1; row < Grid()->rowCount(); ++row) {
-      const QString ip = Cell(row, 1);
-      if (ip == "10.0.0.1") expected += "10.0.0.1\t | F4-F2-6D-00-00-01 | \t\t\t | TP-LINK TECHNOLOGIES CO.,LTD.\r\n";
-      if (ip == "10.0.0.2") expected += "10.0.0.2\t | 00-1B-21-00-00-02 | \t\t\t | Intel Corporate\r\n";
-      if (ip == "10.0.0.3") expected += "10.0.0.3\t | 00-1B-21-00-00-03 | pc3.lab.example\t | Intel Corporate\r\n";
-      if (ip == "10.0.0.4") expected += "10.0.0.4\t | 00-25-9E-00-00-04 | \t\t\t | HUAWEI TECHNOLOGIES CO.,LTD\r\n";
-      if (ip == "10.0.0.5") expected += "10.0.0.5\t |  | \t\t\t | \r\n";
-    }
-    return expected;
-  }
-  // Answers the save dialog once it is up: with a path, or cancels.
-  static void AnswerDialog(const QString& path, QString* offeredName, QString* filter) {
-    QTimer::singleShot(50, [=] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return AnswerDialog(path, offeredName, filter);
-      *offeredName = dialog->selectedFiles().value(0);
-      *filter = dialog->nameFilters().join("|");
-      if (path.isEmpty()) {
-        dialog->reject();
-        return;
-      }
-      // Types the name into the dialog, as a user would.
-      dialog->setDirectory(QFileInfo(path).absolutePath());
-      auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
-      if (nameEdit != nullptr) nameEdit->setText(QFileInfo(path).fileName());
-      static_cast<QDialog*>(dialog)->accept();
-    });
-  }
-  QTemporaryDir dir;
-};
-
-TEST_F(SaveTest, WritesOneLinePerRowInGridOrder) {
-  ScanSmallLan();
-  const QString path = dir.filePath("scan.txt");
-  QString offered, filter;
-  AnswerDialog(path, &offered, &filter);
-  QTest::mouseClick(Button(3), Qt::LeftButton);
-  EXPECT_EQ(Read(path), ExpectedFile());
-  EXPECT_EQ(ExpectedFile().count("\r\n"), 5);
-  EXPECT_TRUE(QFileInfo(offered).fileName().startsWith("IP_MAC_")) << offered.toStdString();
-  EXPECT_EQ(filter, U("文本文件 (*.txt)"));
-}
-
-TEST_F(SaveTest, CancelWritesNothing) {
-  ScanSmallLan();
-  QString offered, filter;
-  AnswerDialog(QString(), &offered, &filter);
-  QTest::mouseClick(Button(3), Qt::LeftButton);
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-  EXPECT_FALSE(Status()->text().contains(U(kSaveFailedText)));
-}
-
-TEST_F(SaveTest, FailedSaveIsReportedInTheStatusLine) {
-  ScanSmallLan();
-  QFile plain(dir.filePath("plain"));
-  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-  plain.close();
-  const QString impossible = dir.filePath("plain/scan.txt");  // below a regular file
-  QString offered, filter;
-  AnswerDialog(impossible, &offered, &filter);
-  QTest::mouseClick(Button(3), Qt::LeftButton);
-  EXPECT_EQ(Status()->text(), U(kSaveFailedText) + impossible);
-}
-
-TEST_F(SaveTest, ExistingFileIsReplacedWhole) {
-  ScanSmallLan();
-  const QString path = dir.filePath("old.txt");
-  QFile old(path);
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write(QByteArray(4096, 'x'));
-  old.close();
-  ASSERT_TRUE(window->WriteResults(path));
-  EXPECT_EQ(Read(path), ExpectedFile());
-}
-
-TEST_F(SaveTest, NewScanEmptiesWhatASaveWrites) {
-  ScanSmallLan();
-  // A scan whose probes have not written yet: the grid holds the header.
-  fake_network::Lan().hosts["10.0.0.1"].echoDelay = 300ms;
-  SetRange("10", "0", "0", "1", "1");
-  QTest::mouseClick(Button(1), Qt::LeftButton);
-  ASSERT_TRUE(Button(3)->isEnabled());
-  const QString path = dir.filePath("empty.txt");
-  ASSERT_TRUE(window->WriteResults(path));
-  EXPECT_EQ(Read(path), QByteArray());
-  ASSERT_TRUE(WaitUntil([this] { return Button(1)->isEnabled(); }, 10s));
-}
-
 TEST(UiThreadTest, WorkerRequestRunsOnTheUiThreadAndWaitsForIt) {
   detail::PrepareUiJobs();
   std::atomic<bool> answered{false};
@@ -533,4 +422,4 @@ TEST(UiThreadTest, WaitOnTheUiThreadKeepsHandlingEvents) {
 }
 
 }  // namespace
-}  // namespace window_scanner
+}  // namespace window_scanner::test

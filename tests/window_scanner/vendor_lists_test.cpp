@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "full_disk.h"
 #include "window_scanner/vendor_lists.h"
 #include "window_scanner/vendor_table_text.h"
 
@@ -155,6 +160,111 @@ TEST_F(LoadVendorTableTest, UnwritableDirectoryStillGivesTheSameLists) {
   EXPECT_EQ(direct.names, viaFile.names);
   EXPECT_FALSE(direct.prefixes.empty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("plain")});
+}
+
+// An entry planted under the vendor file's name: the start-up must write
+// nothing through it, leave it as it is and still get the whole table.
+struct PlantedCase {
+  const char* name;
+  bool needsRoot;  // planting another user's file takes chown
+  // Plants the entry at vendorFile; what it points at, if anything, is target.
+  std::function<bool(const QString& vendorFile, const QString& target)> plant;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedEntryTest : public LoadVendorTableTest, public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedEntryTest, IsLeftAloneAndTheBuiltInTextIsRead) {
+  if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_TRUE(dir.isValid());
+  const QString vendorFile = VendorFile(directory());
+  const QString target = dir.filePath(QStringLiteral("precious"));
+  QFile precious(target);
+  ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+  precious.write("keep me\n");
+  precious.close();
+  ASSERT_TRUE(GetParam().plant(vendorFile, target));
+  struct stat before {};
+  ASSERT_EQ(::lstat(QFile::encodeName(vendorFile).constData(), &before), 0);
+
+  const VendorLists lists = LoadVendorTable(directory(), kSmallTable);
+  const VendorLists direct = ParseVendorText(kSmallTable);
+  EXPECT_EQ(lists.prefixes, direct.prefixes);
+  EXPECT_EQ(lists.names, direct.names);
+  ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+  EXPECT_EQ(precious.readAll(), QByteArray("keep me\n"));
+  struct stat after {};
+  ASSERT_EQ(::lstat(QFile::encodeName(vendorFile).constData(), &after), 0) << "the planted entry is gone";
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedEntryTest,
+    testing::Values(
+        PlantedCase{"SymlinkToAFile", false,
+                    [](const QString& file, const QString& target) { return QFile::link(target, file); }},
+        PlantedCase{"DanglingSymlink", false,
+                    [](const QString& file, const QString& target) {
+                      return QFile::link(target + QStringLiteral(".new"), file);
+                    }},
+        PlantedCase{"Fifo", false,
+                    [](const QString& file, const QString&) {
+                      return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+                    }},
+        PlantedCase{"Directory", false,
+                    [](const QString& file, const QString&) { return QDir().mkdir(file); }},
+        PlantedCase{"AnotherUsersFile", true,
+                    [](const QString& file, const QString&) {
+                      QFile other(file);
+                      if (!other.open(QIODevice::WriteOnly)) return false;
+                      other.write("theirs\n");
+                      other.close();
+                      return ::chown(QFile::encodeName(file).constData(), 65534, 65534) == 0;
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadVendorTableTest, DanglingSymlinkCreatesNothingAtItsTarget) {
+  ASSERT_TRUE(dir.isValid());
+  const QString target = dir.filePath(QStringLiteral("made-through-link"));
+  ASSERT_TRUE(QFile::link(target, VendorFile(directory())));
+  LoadVendorTable(directory(), kSmallTable);
+  EXPECT_FALSE(QFile::exists(target));
+}
+
+// A hard link of our own to another file is a regular file we own: it is
+// replaced by a new file, never written into, so the linked file keeps its
+// content.
+TEST_F(LoadVendorTableTest, HardLinkedFileIsReplacedNotWrittenInto) {
+  ASSERT_TRUE(dir.isValid());
+  const QString target = dir.filePath(QStringLiteral("precious"));
+  QFile precious(target);
+  ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+  precious.write("keep me\n");
+  precious.close();
+  ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(VendorFile(directory())).constData()), 0);
+  const VendorLists lists = LoadVendorTable(directory(), kSmallTable);
+  EXPECT_EQ(lists.prefixes.size(), 6u);
+  ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+  EXPECT_EQ(precious.readAll(), QByteArray("keep me\n"));
+  EXPECT_FALSE(QFile::exists(VendorFile(directory())));
+}
+
+// A program folder on a disk too small for the table: the part written is
+// removed again and the lists come whole from the built-in text.
+TEST_F(LoadVendorTableTest, FullDiskLeavesNoFileAndStillGivesTheWholeTable) {
+  if (!test::FullDisk::CanMount()) GTEST_SKIP() << "needs root";
+  ASSERT_TRUE(dir.isValid());
+  const QString mountPoint = dir.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkdir(mountPoint));
+  test::FullDisk disk;
+  ASSERT_EQ(disk.Mount(mountPoint), QString());
+  const VendorLists lists = LoadVendorTable(mountPoint + QLatin1Char('/'), BuiltInText());
+  const VendorLists direct = ParseVendorText(BuiltInText());
+  EXPECT_EQ(lists.prefixes, direct.prefixes);
+  EXPECT_EQ(lists.names, direct.names);
+  EXPECT_TRUE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Two copies of the program starting from one directory write, read and

@@ -119,12 +119,33 @@ TEST(FocusMoveTest, ContentOfExactlyThreeCharactersMoves) {
   EXPECT_FALSE(MovesFocusOnContent(QString()));
 }
 
-TEST(FocusMoveTest, OnlyTheMainPeriodKeyMoves) {
-  EXPECT_TRUE(MovesFocusOnKey(Qt::Key_Period, false));
-  EXPECT_FALSE(MovesFocusOnKey(Qt::Key_Period, true));  // keypad decimal key
-  EXPECT_FALSE(MovesFocusOnKey(Qt::Key_Comma, false));
-  EXPECT_FALSE(MovesFocusOnKey(Qt::Key_1, false));
+struct KeyCase {
+  const char* name;
+  int qtKey;
+  bool keypad;
+  quint32 scanCode;  // 0: the platform gives none
+  bool moves;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class FocusKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(FocusKeyTest, OnlyTheMainPeriodKeyMoves) {
+  EXPECT_EQ(MovesFocusOnKey(GetParam().qtKey, GetParam().keypad, GetParam().scanCode), GetParam().moves);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FocusKeyTest,
+    testing::Values(KeyCase{"Period", Qt::Key_Period, false, 60, true},
+                    KeyCase{"PeriodWithoutScanCode", Qt::Key_Period, false, 0, true},
+                    KeyCase{"ShiftPeriodUsLayout", Qt::Key_Greater, false, 60, true},
+                    KeyCase{"ShiftPeriodGermanLayout", Qt::Key_Colon, false, 60, true},
+                    KeyCase{"GreaterOnAnotherKey", Qt::Key_Greater, false, 94, false},
+                    KeyCase{"KeypadDecimal", Qt::Key_Period, true, 91, false},
+                    KeyCase{"Comma", Qt::Key_Comma, false, 59, false},
+                    KeyCase{"Digit", Qt::Key_1, false, 10, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RowTypeTextTest, OwnAddressIsMarkedOthersNumberedByRow) {
   EXPECT_EQ(RowTypeText("198.18.1.10", "198.18.1.10", 3), QStringLiteral("本机"));

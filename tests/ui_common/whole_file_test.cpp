@@ -1,8 +1,9 @@
-// Writing a report file: through a temporary file where the folder allows,
-// in place where only the file may be written, and never losing the old
-// content. The permission cases run as an unprivileged user: a child
-// process that drops to "nobody" when the test runs as root.
-#include "scanner_dialog/report_file.h"
+// Saving a file whole (the reports of Lantrova, the lists of Lantrova005):
+// through a temporary file where the folder allows, in place where only the
+// file may be written, and never losing the old content. The permission
+// cases run as an unprivileged user: a child process that drops to
+// "nobody" when the test runs as root.
+#include "ui_common/whole_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -25,6 +26,10 @@
 #include <string>
 
 namespace {
+
+using ui_common::PositionalWrite;
+using ui_common::ReplaceContentInPlace;
+using ui_common::WriteFileWhole;
 
 const QByteArray kOld = "the old report, longer than the new one: 0123456789";
 const QByteArray kNew = "<HTML>new report</HTML>";
@@ -71,9 +76,9 @@ struct PlaceCase {
 // Test names show the row name, not the bytes.
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
-class ReportPlace : public testing::TestWithParam<PlaceCase> {};
+class SavePlace : public testing::TestWithParam<PlaceCase> {};
 
-TEST_P(ReportPlace, SavedWhereTheUserMayWriteOtherwiseUntouched) {
+TEST_P(SavePlace, SavedWhereTheUserMayWriteOtherwiseUntouched) {
   const PlaceCase& c = GetParam();
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
@@ -89,7 +94,7 @@ TEST_P(ReportPlace, SavedWhereTheUserMayWriteOtherwiseUntouched) {
 
   const int code = RunUnprivileged([&] {
     QString reason;
-    const bool ok = WriteReportFile(target, kNew, &reason);
+    const bool ok = WriteFileWhole(target, kNew, &reason);
     if (!ok && reason.isEmpty()) return 3;  // a failure must say why
     return ok ? 0 : 1;
   });
@@ -109,7 +114,7 @@ TEST_P(ReportPlace, SavedWhereTheUserMayWriteOtherwiseUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Places, ReportPlace,
+    Places, SavePlace,
     testing::Values(PlaceCase{"NewFileInWritableFolder", true, std::nullopt, true},
                     PlaceCase{"ReplacedInWritableFolder", true, 0666, true},
                     PlaceCase{"WritableFileInReadOnlyFolder", false, 0666, true},
@@ -120,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // In place, a write that fails (here: past the file-size limit, as on a
 // full disk) leaves the old content as it was.
-TEST(ReportInPlace, AFailedWriteInAReadOnlyFolderKeepsTheOldFile) {
+TEST(SaveInPlace, AFailedWriteInAReadOnlyFolderKeepsTheOldFile) {
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
   ::chmod(QFile::encodeName(base.path()).constData(), 0755);
@@ -137,7 +142,7 @@ TEST(ReportInPlace, AFailedWriteInAReadOnlyFolderKeepsTheOldFile) {
     const rlimit limit{256, 256};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
     QString reason;
-    return WriteReportFile(target, large, &reason) ? 0 : (reason.isEmpty() ? 3 : 1);
+    return WriteFileWhole(target, large, &reason) ? 0 : (reason.isEmpty() ? 3 : 1);
   });
   ::chmod(QFile::encodeName(folder).constData(), 0755);
   EXPECT_EQ(code, 1);

@@ -1,0 +1,6 @@
+#pragma once
+#include <QPixmap>
+
+// A picture of the program's resources (scanner_dialog/res), by file name;
+// a null pixmap when it is missing.
+QPixmap ResourcePixmap(const char* fileName);
