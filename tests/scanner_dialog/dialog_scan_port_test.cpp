@@ -7,6 +7,7 @@
 
 #include <QProgressBar>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -68,9 +69,16 @@ TEST_P(PortFocusTest, TheFocusComesBackWithTheGroupUnlessTheUserMovedIt) {
     port->SwitchControls(off);
     port->EnableControl(kStopButtonId, true);
   });
-  EXPECT_NE(dialog->focusWidget(), dialog->Control(1010)) << "the focus moved on to Exit";
-  QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
-  EXPECT_TRUE(exits.empty());
+  const bool inGroup = std::find(kScanControls.begin(), kScanControls.end(), c.focusedBefore) != kScanControls.end();
+  if (inGroup) {
+    // Not moved on to the next control (Exit after Scan): the keys stay
+    // with the dialog, where Enter presses nothing.
+    EXPECT_EQ(dialog->focusWidget(), dialog.get());
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(exits.empty());
+  } else {
+    EXPECT_EQ(dialog->focusWidget(), dialog->Control(c.focusedBefore));
+  }
   if (c.focusedDuring != 0) dialog->Control(c.focusedDuring)->setFocus();
   OnWorker([&] {
     port->EnableControl(kStopButtonId, false);
