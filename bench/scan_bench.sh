@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # bench/scan_bench.sh BUILD_DIR [bench24|bench16 ...]
 # Level-5 scans of the lab's benchmark LANs (a /24 with 20 live hosts, a /16
-# with 40) by the scan engine (bench/scan_bench), by arp-scan and by
-# nmap -sn -n, every one inside the lab's scanner namespace of a lab that
-# this script brings up and tears down. Prints one line per run: wall time,
-# peak resident memory and the live hosts found against those that exist.
+# with 40) by the scan engine in-process (bench/scan_bench, as root), by the
+# engine through the network helper (scan_bench --helper: every ARP request
+# goes through one helper process), by arp-scan and by nmap -sn -n, every
+# one inside the lab's scanner namespace of a lab that this script brings
+# up and tears down. Prints one line per run: wall time, peak resident
+# memory and the live hosts found against those that exist; for the engine
+# also its peak of open descriptors, and for the helper run the helper's
+# own peak memory and descriptors. The /16's design floor, addresses x 1.25 s
+# / 512 probes, is 160 s.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?build directory}" && pwd)
@@ -31,7 +36,10 @@ run() {
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$tim")
   rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$tim")
   found=$(eval "$count" <"$out")
-  printf '%-8s %-10s wall %-9s peak %6s MB  hosts %s/%s\n' "$topology" "$tool" "$wall" "$rss" "$found" "$live"
+  extra=$(awk '/^peak_fds / { printf "  fds %s", $2 }
+               /^helper_peak_rss_kb / { printf "  helper peak %.1f MB", $2 / 1024 }
+               /^helper_peak_fds / { printf " fds %s", $2 }' "$out")
+  printf '%-8s %-10s wall %-9s peak %6s MB  hosts %s/%s%s\n' "$topology" "$tool" "$wall" "$rss" "$found" "$live" "$extra"
 }
 
 for topology in "${topologies[@]}"; do
@@ -47,7 +55,9 @@ for topology in "${topologies[@]}"; do
   live=$(wc -l <"$work/live")
   # Each tool's hosts, checked against the lab's: only addresses that exist count.
   in_lab="sort -u | comm -12 - $work/live | wc -l"
-  run engine "awk '/^[0-9]+\\. / { sub(/ +\$/, \"\", \$2); print \$2 }' | $in_lab" "$build/bench/scan_bench" "$first" "$last" 5
+  rows="awk '/^[0-9]+\\. / { sub(/ +\$/, \"\", \$2); print \$2 }' | $in_lab"
+  run engine "$rows" "$build/bench/scan_bench" "$first" "$last" 5
+  run helper "$rows" "$build/bench/scan_bench" --helper "$build/bin/lantrova-net-helper" "$first" "$last" 5
   run arp-scan "awk '/^198\\./ { print \$1 }' | $in_lab" arp-scan -I eth0 -x "$cidr"
   run nmap "awk '/^Nmap scan report for/ { print \$5 }' | grep -vx '$own' | $in_lab" nmap -sn -n "$cidr"
   "$netlab" down "$lab" >/dev/null 2>&1 || true

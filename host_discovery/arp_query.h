@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <functional>
 
-// An ARP query that fails while still reporting an address length is tried
+// An ARP query that fails while still reporting an address length (our own
+// side failed: no descriptor, a netlink error, a refused send) is tried
 // again after a pause, this many times in all (one first try, two retries),
 // so that a probe thread always ends.
 inline constexpr int kArpQueryAttempts = 3;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "host_discovery/probes.h"
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_rules.h"
@@ -31,16 +32,21 @@ void* ProbeThreadMain(void* argument) {
 
 }  // namespace
 
-void ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, HostQueries& queries) {
+bool ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, HostQueries& queries) {
   char* mac = record.macText;
   int32_t result = 0;
+  bool notAsked = false;
+  auto note = [&](int32_t r) {
+    notAsked = notAsked || r == kQueryFailedLocally;
+    return r;
+  };
   if (record.locality == LocalSubnet) {
-    result = queries.QueryMacByArp(record.ipText, mac);
+    result = note(queries.QueryMacByArp(record.ipText, mac));
   } else {
-    result = queries.QueryMacByNetBios(record.ipText, mac);
-    if (NoMac(result, mac)) result = queries.QueryMacByArp(record.ipText, mac);
+    result = note(queries.QueryMacByNetBios(record.ipText, mac));
+    if (NoMac(result, mac)) result = note(queries.QueryMacByArp(record.ipText, mac));
     // SNMP only at the slow levels (below maxSpeedLevel - 1).
-    if (speedLevel < maxSpeedLevel - 1 && NoMac(result, mac)) result = queries.QueryMacBySnmp(record.ipText, mac);
+    if (speedLevel < maxSpeedLevel - 1 && NoMac(result, mac)) result = note(queries.QueryMacBySnmp(record.ipText, mac));
   }
   // ARP writes the MacText without a terminator; keep the field a string.
   record.macText[sizeof record.macText - 1] = '\0';
@@ -49,7 +55,7 @@ void ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, Ho
     // Nobody answered.
     record.vendorText[0] = '\0';
     record.status.store(HostSkipped, std::memory_order_release);
-    return;
+    return !notAsked;
   }
   // Answered; without a usable address the host counts as refusing.
   const bool hasAddress = !IsZeroMac(mac) && std::strchr(mac, '-') != nullptr;
@@ -64,12 +70,15 @@ void ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, Ho
     record.vendorText[0] = '\0';
   }
   record.status.store(HostFound, std::memory_order_release);
+  return true;
 }
 
 void RunHostProbe(HostRecord& record, const ProbeEnvironment& environment) {
   ScanState& state = *environment.state;
-  ProbeHost(record, state.speedLevel.load(std::memory_order_relaxed),
-            state.maxSpeedLevel.load(std::memory_order_relaxed), *environment.queries);
+  if (!ProbeHost(record, state.speedLevel.load(std::memory_order_relaxed),
+                 state.maxSpeedLevel.load(std::memory_order_relaxed), *environment.queries)) {
+    state.hostsNotProbed.fetch_add(1, std::memory_order_relaxed);
+  }
   // The record is the scan thread's from here on.
   if (environment.dialog != nullptr) environment.dialog->StepProgress();
   state.runningProbes.fetch_sub(1, std::memory_order_acq_rel);

@@ -31,10 +31,13 @@ struct ProbeEnvironment {
 // speed level call for, looks up the maker, the host name (levels below
 // maxSpeedLevel; " " above), and publishes the outcome with a release store
 // of status (HostFound or HostSkipped), its last write to the record.
-void ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, HostQueries& queries);
+// Returns false when the host was skipped although one of its queries could
+// not be asked (kQueryFailedLocally): the host may be there.
+bool ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, HostQueries& queries);
 
-// One probe from start to end: ProbeHost, the progress step (not waiting),
-// and, as the last act, the decrement of runningProbes. The scan thread
+// One probe from start to end: ProbeHost (a host it could not probe counts
+// in hostsNotProbed), the progress step (not waiting), and, as the last act,
+// the decrement of runningProbes. The scan thread
 // counts the probe in runningProbes before it starts the probe's thread, so
 // the count never misses a probe that has started.
 void RunHostProbe(HostRecord& record, const ProbeEnvironment& environment);

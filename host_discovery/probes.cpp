@@ -78,7 +78,8 @@ int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& s
     }
     if (attempt < kArpQueryAttempts) sleep(kArpRetryDelayMs);
   }
-  return -1;
+  // A failure that keeps the length is our own side's (platform/arp.h).
+  return kQueryFailedLocally;
 }
 
 int32_t QueryMacByArp(const char* ipText, char* macText) {
@@ -93,7 +94,7 @@ int32_t QueryMacByNetBios(const char* ipText, char* macText) {
   const UdpAnswer answer =
       UdpExchange(::inet_addr(ipText), kNetBiosNamePort, request, kNodeStatusTimeout, reply);
   switch (answer.outcome) {
-    case UdpOutcome::CannotSend: return -1;
+    case UdpOutcome::CannotSend: return kQueryFailedLocally;
     case UdpOutcome::NoAnswer: return -2;
     case UdpOutcome::ReceiveFailed:  // the reply reads as all zero
     case UdpOutcome::Received: break;
@@ -121,6 +122,7 @@ int32_t QueryMacBySnmp(const char* ipText, char* macText) {
   const std::vector<uint8_t> request = BuildIfPhysAddressRequest(SnmpCommunity());
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpMacTimeout, buffer);
+  if (answer.outcome == UdpOutcome::CannotSend) return kQueryFailedLocally;
   if (answer.outcome != UdpOutcome::Received) return -1;
   return ReadSnmpMacAnswer(std::span(buffer.data(), answer.size), macText);
 }

@@ -8,11 +8,18 @@
 // code (callers test the sign): -1 cannot send or no answer, -2 no answer in
 // time, -3 empty answer. MacText buffers are the caller's 20 bytes.
 
+// The MAC queries' failure on our own side (no descriptor, a netlink error,
+// a send the system refused): the host was never asked, which a scan must
+// not take for silence.
+inline constexpr int32_t kQueryFailedLocally = -4;
+
 // ARP. Writes the MacText without a terminating zero (the caller's buffer is
-// zero beyond it); -1 leaves the buffer untouched.
+// zero beyond it); -1 (no answer, not on-link) and kQueryFailedLocally
+// (every attempt failed on our side) leave the buffer untouched.
 int32_t QueryMacByArp(const char* ipText, char* macText);
 
 // NetBIOS node status (UDP 137): the adapter address after the name table.
+// kQueryFailedLocally when the request could not be sent.
 int32_t QueryMacByNetBios(const char* ipText, char* macText);
 
 // Host name for the name column: reverse DNS, else the SNMP system name with
@@ -23,7 +30,8 @@ void ResolveHostName(const char* ipText, char* hostName);
 // SNMP GetNext of sysName (UDP 161).
 int32_t QueryNameBySnmp(const char* ipText, char* hostName);
 
-// SNMP GetNext of ifPhysAddress.1: the last six bytes of the answer.
+// SNMP GetNext of ifPhysAddress.1: the last six bytes of the answer;
+// kQueryFailedLocally when the request could not be sent.
 int32_t QueryMacBySnmp(const char* ipText, char* macText);
 
 // The community of both SNMP requests, a process-wide setting whose default

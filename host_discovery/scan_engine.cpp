@@ -1,7 +1,5 @@
 #include "host_discovery/scan_engine.h"
 
-#include <arpa/inet.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +8,6 @@
 #include <new>
 #include <thread>
 
-#include "host_discovery/mac_text.h"
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_rules.h"
 
@@ -37,10 +34,6 @@ class SteadyScanClock final : public ScanClock {
   }
   void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
-
-std::string MacTextOf(const platform::NeighbourRow& row) {
-  return FormatMacText(std::span<const uint8_t>(row.physAddr, 6));
-}
 
 }  // namespace
 
@@ -119,6 +112,7 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
   state.scanning.store(1, std::memory_order_relaxed);
   state.stopRequested.store(0, std::memory_order_relaxed);
   state.hostsFound.store(0, std::memory_order_relaxed);
+  state.hostsNotProbed.store(0, std::memory_order_relaxed);
   state.maxAddressesPerScan.store(kMaxAddressesPerScan, std::memory_order_relaxed);
 
   RunState run;
@@ -159,7 +153,8 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
   dialog.SetProgressPosition(size - 1);
   state.scanning.store(0, std::memory_order_relaxed);
   const uint32_t t1 = c_.clock->TickCount();
-  const std::string text = ElapsedText(t1 - t0, state.stopRequested.load(std::memory_order_relaxed) == 1);
+  const std::string text = ElapsedText(t1 - t0, state.stopRequested.load(std::memory_order_relaxed) == 1,
+                                       state.hostsNotProbed.load(std::memory_order_relaxed));
 
   RestoreStaticEntries();
 
@@ -270,11 +265,12 @@ void ScanEngine::SaveAndFlushArpCache() {
   if (!rows.empty()) c_.neighbours->FlushNeighbourTable(rows.front().interfaceIndex);
 }
 
+// Exactly what was saved goes back where it was: an entry the kernel held
+// is put back even when it is off-link, has a zero MAC, or sits on another
+// interface than the one that routes to it now.
 void ScanEngine::RestoreStaticEntries() {
   std::lock_guard lock(arpMutex_);
-  for (const platform::NeighbourRow& row : savedStaticRows_) {
-    c_.neighbours->AddStaticArpEntry(DottedText(ntohl(row.address)), MacTextOf(row));
-  }
+  for (const platform::NeighbourRow& row : savedStaticRows_) c_.neighbours->RestoreStaticEntry(row);
   savedStaticRows_.clear();
 }
 

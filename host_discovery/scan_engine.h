@@ -19,6 +19,9 @@ class NeighbourTablePort {
   virtual int ReadNeighbourTable(std::vector<platform::NeighbourRow>& rows) = 0;
   virtual int FlushNeighbourTable(uint32_t interfaceIndex) = 0;
   virtual int AddStaticArpEntry(const std::string& ipText, const std::string& macText) = 0;
+  // Puts a saved static row back exactly: address, hardware address and
+  // interface as read.
+  virtual int RestoreStaticEntry(const platform::NeighbourRow& row) = 0;
 };
 
 // The platform's neighbour table (platform/neighbour_table.h).

@@ -13,6 +13,7 @@ class PlatformNeighbourTable final : public NeighbourTablePort {
   int AddStaticArpEntry(const std::string& ipText, const std::string& macText) override {
     return platform::AddStaticArpEntry(ipText, macText);
   }
+  int RestoreStaticEntry(const platform::NeighbourRow& row) override { return platform::RestoreStaticEntry(row); }
 };
 
 }  // namespace

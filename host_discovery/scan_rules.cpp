@@ -94,14 +94,19 @@ std::string WindDownStatusText(uint32_t handled, uint64_t size, int32_t spinnerT
                 SpinnerChar(spinnerTick));
 }
 
-std::string ElapsedText(uint32_t elapsedMs, bool stopped) {
+std::string ElapsedText(uint32_t elapsedMs, bool stopped, int32_t notProbed) {
   const uint32_t ms = elapsedMs % 1000;
   const uint32_t seconds = elapsedMs / 1000;
   const uint32_t minutes = seconds / 60;
   const uint32_t hours = minutes / 60;
-  const char* head = stopped ? "扫描被停止，耗时" : "扫描完毕，耗时";
-  if (minutes == 0) return Format("%s%u.%03u秒", head, seconds, ms);
-  return Format("%s%02u:%02u:%02u", head, hours, minutes % 60, seconds % 60);
+  std::string head;
+  if (notProbed > 0) {
+    head = Format("%s，%d个地址无法探测，耗时", stopped ? "扫描被停止" : "扫描未完成", notProbed);
+  } else {
+    head = stopped ? "扫描被停止，耗时" : "扫描完毕，耗时";
+  }
+  if (minutes == 0) return Format("%s%u.%03u秒", head.c_str(), seconds, ms);
+  return Format("%s%02u:%02u:%02u", head.c_str(), hours, minutes % 60, seconds % 60);
 }
 
 std::string RowIpText(const char* ipText, std::string_view lastRowMacCell, bool listHasRows) {

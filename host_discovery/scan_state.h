@@ -42,6 +42,9 @@ struct ScanState {
   std::atomic<int32_t> stopRequested{0};
   std::atomic<int32_t> runningProbes{0};
   std::atomic<int32_t> hostsFound{0};
+  // Addresses whose probe could not ask (our own side failed), so that the
+  // scan does not report itself complete with hosts missing.
+  std::atomic<int32_t> hostsNotProbed{0};
   std::atomic<int32_t> spinnerTick{0};
 };
 

@@ -5,7 +5,7 @@
 namespace platform {
 
 std::vector<Adapter> ListAdapters() {
-  return detail::BuildAdapterList(detail::ReadInterfaceAddresses(), detail::ReadDefaultRoutes());
+  return detail::BuildAdapterList(ReadInterfaces().value_or(std::vector<InterfaceInfo>{}), detail::ReadDefaultRoutes());
 }
 
 }  // namespace platform

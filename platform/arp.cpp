@@ -16,13 +16,16 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-#include <semaphore>
 #include <thread>
 
 #include "platform/arp_packet.h"
 #include "platform/arp_paths.h"
-#include "platform/unique_fd.h"
+#include "platform/interface_list.h"
+#include "platform/neighbour_budget.h"
 #include "platform/neighbour_netlink.h"
+#include "platform/net_helper_calls.h"
+#include "platform/net_means.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -33,9 +36,10 @@ using Clock = std::chrono::steady_clock;
 // that the automatic path can fall back to the kernel.
 constexpr int kRawNotPermitted = -1;
 
-// Bytes kept of each frame that passes the filter: 42 for Ethernet + ARP,
-// the rest is padding to the 60-byte minimum frame.
-constexpr unsigned kSnapLen = 64;
+// Our own side failed (no descriptor, a netlink error, a refused send): the
+// address was not asked. SendArp leaves *physLen as it was, so that the
+// caller tries again.
+bool ownFailure(int result) { return result == kArpLocalFailure; }
 
 // The UDP discard port (RFC 863): a datagram to it makes the kernel resolve
 // the address and asks nothing of the host that receives it.
@@ -46,43 +50,34 @@ constexpr uint16_t kDiscardPort = 9;
 constexpr int kFirstPollMs = 2;
 constexpr int kMaxPollMs = 50;
 
-// Kernel resolutions running at once. Each holds one entry in the kernel's
-// table (gc_thresh3: 1,024 by default, live hosts' entries included). With
-// CAP_NET_ADMIN we delete our entry when done; without it an unanswered
-// entry lives on for the kernel's full 3 s before it fails and may be
-// collected, about 2.4 times our 1.25 s wait, so 320 queries at once leave
-// at most about 770 such entries and the table keeps room.
-constexpr std::ptrdiff_t kKernelResolutionSlots = 320;
-std::counting_semaphore<kKernelResolutionSlots> kernelSlots(kKernelResolutionSlots);
+// The kernel collects unanswered entries (FAILED, about 3 s after they
+// were made) in a pass every 15 s (half of base_reachable_time) once the
+// table holds gc_thresh1 (128) entries: a resolution that finds the table
+// full waits two such passes for room before it counts as not asked.
+constexpr std::chrono::milliseconds kBudgetPatience{30000};
 
-class SlotHold {
- public:
-  SlotHold() { kernelSlots.acquire(); }
-  ~SlotHold() { kernelSlots.release(); }
-  SlotHold(const SlotHold&) = delete;
-  SlotHold& operator=(const SlotHold&) = delete;
-};
+// The kernel's own default of gc_thresh3, for a table that does not say.
+constexpr int kDefaultGcThresh3 = 1024;
 
-// Lets through only ARP replies for Ethernet/IPv4 whose sender address is
-// destIp, so that with hundreds of queries running each socket wakes only
-// for its own answer. Offsets are those of the 42-byte frame (RFC 826).
+// One budget for the process: the limit is read once, the table's entries
+// whenever a resolution starts and the last read has grown old.
+NeighbourBudget& KernelBudget() {
+  static NeighbourBudget budget = [] {
+    RouteSocket nl;
+    const int thresh3 = ArpTableHardLimit(nl).value_or(kDefaultGcThresh3);
+    return NeighbourBudget(NeighbourBudgetLimit(thresh3), [] {
+      RouteSocket count;
+      return CountIpv4Neighbours(count);
+    });
+  }();
+  return budget;
+}
+
+// Lets through only destIp's ARP replies, so that with hundreds of queries
+// running each socket wakes only for its own answer.
 bool attachReplyFilter(int fd, uint32_t destIp) {
-  const uint32_t dest = ntohl(destIp);  // BPF loads words in network order
-  sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),                  // EtherType
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEtherTypeArp, 0, 9),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 14),                  // ar$hrd, ar$pro
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x00010800, 0, 7),
-      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 18),                  // ar$hln, ar$pln
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x0604, 0, 5),
-      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 20),                  // ar$op
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArpOpReply, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, 28),                  // ar$spa
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, dest, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, kSnapLen),
-      BPF_STMT(BPF_RET | BPF_K, 0),
-  };
-  sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  std::vector<sock_filter> code = ArpReplyFilter(destIp);
+  sock_fprog prog{static_cast<unsigned short>(code.size()), code.data()};
   return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) == 0;
 }
 
@@ -94,7 +89,7 @@ int msUntil(Clock::time_point deadline) {
 // Drains the socket; true and *mac when one of the frames answers destIp.
 bool readReply(int fd, uint32_t destIp, MacAddress* mac) {
   for (;;) {
-    uint8_t buf[kSnapLen];
+    uint8_t buf[kArpSnapLen];
     sockaddr_ll from{};
     socklen_t fromLen = sizeof from;
     ssize_t n = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
@@ -115,13 +110,13 @@ int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAd
   // Protocol 0 receives nothing until bind, so no frame slips in before the
   // filter is in place.
   UniqueFd fd(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return (errno == EPERM || errno == EACCES) ? kRawNotPermitted : errno;
-  if (!attachReplyFilter(fd.get(), destIp)) return errno;
+  if (fd.get() < 0) return (errno == EPERM || errno == EACCES) ? kRawNotPermitted : kArpLocalFailure;
+  if (!attachReplyFilter(fd.get(), destIp)) return kArpLocalFailure;
   sockaddr_ll local{};
   local.sll_family = AF_PACKET;
   local.sll_protocol = htons(ETH_P_ARP);
   local.sll_ifindex = iface.index;
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return errno;
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return kArpLocalFailure;
 
   MacAddress ownMac{};
   std::copy_n(iface.hardwareAddr, ownMac.size(), ownMac.begin());
@@ -133,7 +128,7 @@ int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAd
   int wait = kArpFirstTimeoutMs;
   for (int attempt = 0; attempt < kArpAttempts; ++attempt) {
     if (sendto(fd.get(), request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-      return errno;
+      return kArpLocalFailure;
     }
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
     for (;;) {
@@ -141,7 +136,7 @@ int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAd
       int left = msUntil(deadline);
       if (left == 0) break;
       pollfd p{fd.get(), POLLIN, 0};
-      if (poll(&p, 1, left) < 0 && errno != EINTR) return errno;
+      if (poll(&p, 1, left) < 0 && errno != EINTR) return kArpLocalFailure;
     }
     wait = wait * kArpBackoffPercent / 100;
   }
@@ -166,24 +161,33 @@ bool triggerResolution(uint32_t destIp) {
   return sendto(fd.get(), nullptr, 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
 }
 
-// The kernel resolves; we read the entry. An entry this call created is
-// deleted again once read (answered or not), so that a scan of a /16 holds
-// at most one entry per running query and never fills the kernel's table
-// (gc_thresh3, 1,024 entries by default). Stopping at our own time-out,
+// The kernel resolves; we read the entry. With CAP_NET_ADMIN an entry this
+// call created is deleted again once read (answered or not); without it the
+// entry lives on until the kernel collects it, and the budget keeps such
+// entries below half of the table's limit. Stopping at our own time-out,
 // before the kernel's third request, keeps a dead address as cheap as on the
 // raw path.
 int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
   RouteSocket nl;
-  if (!nl.ok()) return kArpNoAnswer;
+  if (!nl.ok()) return kArpLocalFailure;
   int error = 0;
   std::optional<NeighbourEntry> entry = GetNeighbour(nl, interfaceIndex, destIp, &error);
-  if (error != 0) return kArpNoAnswer;
+  if (error != 0) return kArpLocalFailure;
   if (entry && usableEntry(*entry)) {  // already known: no traffic, nothing to undo
     *answer = *entry;
     return 0;
   }
-  SlotHold slot;
-  if (!triggerResolution(destIp)) return kArpNoAnswer;
+  // Room in the table first: an entry we cannot delete must not crowd out
+  // the machine's other connections.
+  NeighbourBudget& budget = KernelBudget();
+  if (budget.Start(kBudgetPatience) != NeighbourBudget::Answer::kStarted) return kArpLocalFailure;
+  // A datagram the kernel refuses (no descriptor, no buffer, a full
+  // neighbour table) leaves the address unasked.
+  if (!triggerResolution(destIp)) {
+    budget.Abandoned();
+    return kArpLocalFailure;
+  }
+  budget.Sent();
 
   int result = kArpNoAnswer;
   bool permanent = false;
@@ -200,7 +204,12 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
       break;
     }
     if (entry && (entry->state & NUD_FAILED)) break;
-    if (msUntil(deadline) == 0) break;
+    if (msUntil(deadline) == 0) {
+      // Time is up; when the last look failed we cannot tell silence from
+      // our own trouble.
+      if (error != 0) result = kArpLocalFailure;
+      break;
+    }
     // Another query of the same address may have finished and deleted the
     // entry: ask again so the kernel keeps resolving for us.
     if (!entry && error == 0) triggerResolution(destIp);
@@ -209,8 +218,14 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
   return result;
 }
 
+// Hands the answer over, or the failure with the length that goes with it:
+// 0 for an address that did not answer or cannot be asked, unchanged when
+// our own side failed.
 int finish(int result, const uint8_t* addr, uint32_t len, uint8_t* physAddr, uint32_t* physLen) {
-  if (result != 0) return result;
+  if (result != 0) {
+    if (!ownFailure(result)) *physLen = 0;
+    return result;
+  }
   std::copy_n(addr, len, physAddr);
   *physLen = len;
   return 0;
@@ -221,42 +236,49 @@ int finish(int result, const uint8_t* addr, uint32_t len, uint8_t* physAddr, uin
 int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {
   if (!physAddr || !physLen) return kArpBadArgument;
   const uint32_t capacity = *physLen;
-  *physLen = 0;
-  if (destIp == INADDR_ANY || destIp == INADDR_NONE) return kArpBadArgument;
+  auto fail = [&](int result) { return finish(result, nullptr, 0, physAddr, physLen); };
+  if (destIp == INADDR_ANY || destIp == INADDR_NONE) return fail(kArpBadArgument);
 
   RouteToHost route;
   {
     RouteSocket nl;  // closed again before any wait: one descriptor per query at a time
     route = LookUpRoute(nl, destIp, sourceIp);
   }
+  if (route.kind == RouteToHost::kLookupFailed) return fail(kArpLocalFailure);
+  bool readFailed = false;
   if (route.kind == RouteToHost::kOwnAddress) {
-    std::optional<InterfaceInfo> own = InterfaceOwning(destIp);
-    if (!own || own->hardwareLen == 0) return kArpNotOnLink;
-    if (capacity < own->hardwareLen) return kArpBufferTooSmall;
+    std::optional<InterfaceInfo> own = InterfaceOwning(destIp, &readFailed);
+    if (readFailed) return fail(kArpLocalFailure);
+    if (!own || own->hardwareLen == 0) return fail(kArpNotOnLink);
+    if (capacity < own->hardwareLen) return fail(kArpBufferTooSmall);
     return finish(0, own->hardwareAddr, own->hardwareLen, physAddr, physLen);
   }
-  if (route.kind != RouteToHost::kOnLink) return kArpNotOnLink;
+  if (route.kind != RouteToHost::kOnLink) return fail(kArpNotOnLink);
 
-  std::optional<InterfaceInfo> iface = InterfaceByIndex(route.interfaceIndex);
-  if (!iface) return kArpNotOnLink;
-  if (capacity < iface->hardwareLen) return kArpBufferTooSmall;
+  std::optional<InterfaceInfo> iface = InterfaceByIndex(route.interfaceIndex, &readFailed);
+  if (readFailed) return fail(kArpLocalFailure);
+  if (!iface) return fail(kArpNotOnLink);
+  if (capacity < iface->hardwareLen) return fail(kArpBufferTooSmall);
 
   const bool ethernet = iface->hardwareType == ARPHRD_ETHER && iface->hardwareLen == ETH_ALEN;
   if (path != ArpPath::kKernelResolver && ethernet) {
     uint32_t source = sourceIp ? sourceIp : route.preferredSource;
-    if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front();
+    if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
     MacAddress mac{};
     int r = rawArp(*iface, source, destIp, &mac);
     if (r != kRawNotPermitted) return finish(r, mac.data(), static_cast<uint32_t>(mac.size()), physAddr, physLen);
-    if (path == ArpPath::kRawSocket) return EPERM;
+    if (path == ArpPath::kRawSocket) return fail(EPERM);
   }
   NeighbourEntry entry;
   int r = kernelArp(route.interfaceIndex, destIp, &entry);
-  if (r == 0 && capacity < entry.hardwareLen) return kArpBufferTooSmall;
+  if (r == 0 && capacity < entry.hardwareLen) return fail(kArpBufferTooSmall);
   return finish(r, entry.hardwareAddr, entry.hardwareLen, physAddr, physLen);
 }
 
 int SendArp(uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = SendArpThroughHelper(*helper, destIp, sourceIp, physAddr, physLen)) return *result;
+  }
   return SendArpVia(ArpPath::kAutomatic, destIp, sourceIp, physAddr, physLen);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/arp_packet.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -106,6 +108,30 @@ std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> b) {
   f.targetMac = getMac(b, kOffTargetMac);
   f.targetIp = getIp(b, kOffTargetIp);
   return f;
+}
+
+std::vector<sock_filter> ArpReplyFilter(std::optional<uint32_t> sender) {
+  // Each failed test jumps to the last instruction (drop); the sender test
+  // adds two instructions before the accepting return.
+  const uint8_t extra = sender ? 2 : 0;
+  std::vector<sock_filter> code = {
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, kOffEtherType),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEtherTypeArp, 0, static_cast<uint8_t>(7 + extra)),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOffHardwareType),  // ar$hrd, ar$pro
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x00010800, 0, static_cast<uint8_t>(5 + extra)),
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, kOffHardwareLen),  // ar$hln, ar$pln
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x0604, 0, static_cast<uint8_t>(3 + extra)),
+      BPF_STMT(BPF_LD | BPF_H | BPF_ABS, kOffOperation),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArpOpReply, 0, static_cast<uint8_t>(1 + extra)),
+  };
+  if (sender) {
+    // BPF loads words in network order: compare with the host-order number.
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOffSenderIp));
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ntohl(*sender), 0, 1));
+  }
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, kArpSnapLen));
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
+  return code;
 }
 
 bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp) {

@@ -1,12 +1,15 @@
 #pragma once
 // ARP over Ethernet (RFC 826): building and reading the 42-byte frame, reply
 // matching and MAC text parsing. Values in, values out; no sockets here.
+#include <linux/filter.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -56,6 +59,15 @@ std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> bytes);
 // hosts and replies carrying a zero, broadcast or multicast address are not
 // answers: a late or duplicate reply only ever names destIp's own MAC.
 bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp);
+
+// Bytes a packet socket keeps of each frame that the reply filter passes:
+// 42 for Ethernet + ARP, the rest is padding to the 60-byte minimum frame.
+inline constexpr unsigned kArpSnapLen = 64;
+
+// A socket filter (classic BPF) that passes ARP replies for Ethernet/IPv4,
+// only those whose sender is `sender` when one is given, so that a socket
+// wakes only for answers. Offsets are those of the 42-byte frame.
+std::vector<sock_filter> ArpReplyFilter(std::optional<uint32_t> sender);
 
 // "00-1B-21-0A-0B-0C" or "00:1b:21:0a:0b:0c": six groups of two hexadecimal
 // digits, either case, one separator throughout. Anything else (including

@@ -21,6 +21,8 @@
 
 #include "platform/icmp_echo_internal.h"
 #include "platform/icmp_packet.h"
+#include "platform/net_helper_calls.h"
+#include "platform/net_means.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -65,9 +67,7 @@ int OpenRawSocket() {
   // A raw socket gets a copy of every ICMP message of the host; let only the
   // types that can answer an echo request through (a set bit drops a type).
   icmp_filter filter{};
-  filter.data = ~((1U << icmp::kEchoReply) | (1U << icmp::kDestinationUnreachable) |
-                  (1U << icmp::kSourceQuench) | (1U << icmp::kTimeExceeded) |
-                  (1U << icmp::kParameterProblem));
+  filter.data = ~icmp::EchoAnswerTypes();
   ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
   return fd;
 }
@@ -206,6 +206,11 @@ bool SendEchoWith(EchoSocketKind kind, uint32_t dest, const void* payload, size_
 }  // namespace detail
 
 bool SendEcho(uint32_t dest, const void* payload, size_t payloadLen, uint32_t timeoutMs, EchoReply* reply) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<bool> sent = SendEchoThroughHelper(*helper, dest, payload, payloadLen, timeoutMs, reply)) {
+      return *sent;
+    }
+  }
   return detail::SendEchoWith(detail::EchoSocketKind::Automatic, dest, payload, payloadLen, timeoutMs, reply);
 }
 

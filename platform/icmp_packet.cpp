@@ -55,16 +55,19 @@ bool IsErrorType(uint8_t type) {
 }
 
 // The quoted part of an ICMP error: the original IPv4 header and at least the
-// first 8 bytes of its payload (RFC 792). True when it is our echo request.
-bool QuotesRawRequest(std::span<const uint8_t> quoted, uint32_t destination, uint16_t identifier,
-                      uint16_t sequence) {
+// first 8 bytes of its payload (RFC 792). The echo request it quotes, with
+// the status filled in by the caller.
+std::optional<RawAnswer> QuotedRequest(std::span<const uint8_t> quoted) {
   const size_t ipLength = IpHeaderLength(quoted);
-  if (ipLength == 0 || quoted.size() < ipLength + kHeaderSize) return false;
-  if (quoted[kProtocolOffset] != kProtocolIcmp) return false;
-  if (ReadAddress(quoted, kDestinationOffset) != destination) return false;
+  if (ipLength == 0 || quoted.size() < ipLength + kHeaderSize) return std::nullopt;
+  if (quoted[kProtocolOffset] != kProtocolIcmp) return std::nullopt;
   const auto request = quoted.subspan(ipLength);
-  return request[kTypeOffset] == kEchoRequest && ReadBigEndian16(request, kIdentifierOffset) == identifier &&
-         ReadBigEndian16(request, kSequenceOffset) == sequence;
+  if (request[kTypeOffset] != kEchoRequest) return std::nullopt;
+  RawAnswer answer;
+  answer.destination = ReadAddress(quoted, kDestinationOffset);
+  answer.identifier = ReadBigEndian16(request, kIdentifierOffset);
+  answer.sequence = ReadBigEndian16(request, kSequenceOffset);
+  return answer;
 }
 
 }  // namespace
@@ -90,8 +93,12 @@ std::vector<uint8_t> BuildEchoRequest(uint16_t identifier, uint16_t sequence,
   return message;
 }
 
-std::optional<EchoOutcome> MatchRawDatagram(std::span<const uint8_t> datagram, uint32_t destination,
-                                            uint16_t identifier, uint16_t sequence) {
+uint32_t EchoAnswerTypes() {
+  return (1U << kEchoReply) | (1U << kDestinationUnreachable) | (1U << kSourceQuench) | (1U << kTimeExceeded) |
+         (1U << kParameterProblem);
+}
+
+std::optional<RawAnswer> ReadRawDatagram(std::span<const uint8_t> datagram) {
   const size_t ipLength = IpHeaderLength(datagram);
   if (ipLength == 0 || datagram[kProtocolOffset] != kProtocolIcmp) return std::nullopt;
   // The socket may hand over fewer bytes than the header claims (a truncated
@@ -104,14 +111,22 @@ std::optional<EchoOutcome> MatchRawDatagram(std::span<const uint8_t> datagram, u
   const uint32_t sender = ReadAddress(datagram, kSourceOffset);
   const uint8_t type = message[kTypeOffset];
   if (type == kEchoReply) {
-    if (sender != destination || ReadBigEndian16(message, kIdentifierOffset) != identifier ||
-        ReadBigEndian16(message, kSequenceOffset) != sequence)
-      return std::nullopt;
-    return EchoOutcome{kIpSuccess, sender, message.size() - kHeaderSize};
+    return RawAnswer{sender, ReadBigEndian16(message, kIdentifierOffset), ReadBigEndian16(message, kSequenceOffset),
+                     EchoOutcome{kIpSuccess, sender, message.size() - kHeaderSize}};
   }
-  if (IsErrorType(type) && QuotesRawRequest(message.subspan(kHeaderSize), destination, identifier, sequence))
-    return EchoOutcome{IcmpErrorStatus(type, message[kCodeOffset]), sender, 0};
-  return std::nullopt;
+  if (!IsErrorType(type)) return std::nullopt;
+  std::optional<RawAnswer> quoted = QuotedRequest(message.subspan(kHeaderSize));
+  if (quoted) quoted->outcome = EchoOutcome{IcmpErrorStatus(type, message[kCodeOffset]), sender, 0};
+  return quoted;
+}
+
+std::optional<EchoOutcome> MatchRawDatagram(std::span<const uint8_t> datagram, uint32_t destination,
+                                            uint16_t identifier, uint16_t sequence) {
+  const std::optional<RawAnswer> answer = ReadRawDatagram(datagram);
+  if (!answer || answer->destination != destination || answer->identifier != identifier ||
+      answer->sequence != sequence)
+    return std::nullopt;
+  return answer->outcome;
 }
 
 std::optional<EchoOutcome> MatchPingSocketMessage(std::span<const uint8_t> message, uint32_t sender,

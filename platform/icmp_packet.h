@@ -42,13 +42,29 @@ struct EchoOutcome {
   size_t dataSize = 0;      // echoed bytes (echo replies only)
 };
 
-// A received datagram of a raw ICMP socket (IPv4 header first). Gives the
-// outcome when the datagram answers the echo request (identifier, sequence)
-// sent to `destination` (network byte order): an echo reply from that address
-// with that identifier and sequence, or an ICMP error that quotes that very
-// request. Anything else (other hosts' replies, other requests' errors, bad
-// checksums, truncated packets) gives nothing. A raw socket sees every ICMP
-// message of the host, so nothing weaker may match.
+// The ICMP types that can answer an echo request, as bits (1 << type): what
+// a raw socket's ICMP_FILTER lets through (it drops the types whose bit is
+// set in its mask, so the mask is the complement of this).
+uint32_t EchoAnswerTypes();
+
+// What a received datagram of a raw ICMP socket (IPv4 header first) answers:
+// the echo request (identifier, sequence) sent to `destination`, and the
+// outcome. An echo reply answers the request to its sender; an ICMP error
+// answers the request it quotes. Other messages, bad checksums and truncated
+// packets give nothing.
+struct RawAnswer {
+  uint32_t destination = 0;  // network byte order
+  uint16_t identifier = 0;
+  uint16_t sequence = 0;
+  EchoOutcome outcome;
+};
+std::optional<RawAnswer> ReadRawDatagram(std::span<const uint8_t> datagram);
+
+// The outcome when the datagram answers the echo request (identifier,
+// sequence) sent to `destination` (network byte order): an echo reply from
+// that address with that identifier and sequence, or an ICMP error that
+// quotes that very request. Anything else gives nothing. A raw socket sees
+// every ICMP message of the host, so nothing weaker may match.
 std::optional<EchoOutcome> MatchRawDatagram(std::span<const uint8_t> datagram, uint32_t destination,
                                             uint16_t identifier, uint16_t sequence);
 

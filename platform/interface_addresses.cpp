@@ -1,9 +1,7 @@
 #include "platform/interface_addresses.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netlink/netlink.h>
 #include <netlink/route/nexthop.h>
@@ -14,26 +12,6 @@
 #include <map>
 
 namespace platform::detail {
-
-std::vector<InterfaceAddress> ReadInterfaceAddresses() {
-  std::vector<InterfaceAddress> result;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return result;
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    InterfaceAddress a;
-    a.name = entry->ifa_name;
-    a.index = ::if_nametoindex(entry->ifa_name);
-    a.up = (entry->ifa_flags & IFF_UP) != 0;
-    a.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
-    a.address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr;
-    if (entry->ifa_netmask != nullptr)
-      a.mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr;
-    result.push_back(std::move(a));
-  }
-  ::freeifaddrs(list);
-  return result;
-}
 
 std::vector<DefaultRoute> ReadDefaultRoutes() {
   std::vector<DefaultRoute> result;
@@ -67,7 +45,7 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
   return result;
 }
 
-std::vector<Adapter> BuildAdapterList(const std::vector<InterfaceAddress>& addresses,
+std::vector<Adapter> BuildAdapterList(const std::vector<InterfaceInfo>& interfaces,
                                       const std::vector<DefaultRoute>& routes) {
   // The best default route of each interface: lowest metric, the first listed
   // among equals.
@@ -78,36 +56,35 @@ std::vector<Adapter> BuildAdapterList(const std::vector<InterfaceAddress>& addre
     if (!inserted && r.priority < it->second.priority) it->second = r;
   }
 
-  std::vector<InterfaceAddress> sorted;
-  for (const InterfaceAddress& a : addresses)
-    if (!a.loopback) sorted.push_back(a);
+  std::vector<const InterfaceInfo*> sorted;
+  for (const InterfaceInfo& i : interfaces)
+    if (!i.loopback && !i.ipv4.empty()) sorted.push_back(&i);
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const InterfaceAddress& x, const InterfaceAddress& y) { return x.index < y.index; });
+                   [](const InterfaceInfo* x, const InterfaceInfo* y) { return x->index < y->index; });
 
   std::vector<Adapter> adapters;
-  for (const InterfaceAddress& a : sorted) {
-    if (adapters.empty() || adapters.back().index != a.index || adapters.back().name != a.name) {
-      Adapter adapter;
-      adapter.name = a.name;
-      adapter.index = a.index;
-      const auto route = best.find(a.index);
-      adapter.gatewayText = DottedText(route == best.end() ? 0 : route->second.gateway);
-      adapters.push_back(std::move(adapter));
-    }
-    adapters.back().addresses.push_back({DottedText(a.address), DottedText(a.mask)});
+  for (const InterfaceInfo* i : sorted) {
+    Adapter adapter;
+    adapter.name = i->name;
+    adapter.index = static_cast<unsigned>(i->index);
+    const auto route = best.find(adapter.index);
+    adapter.gatewayText = DottedText(route == best.end() ? 0 : route->second.gateway);
+    for (const Ipv4Address& a : i->ipv4) adapter.addresses.push_back({DottedText(a.address), DottedText(a.mask)});
+    adapters.push_back(std::move(adapter));
   }
   return adapters;
 }
 
-std::vector<uint32_t> SelectOwnAddresses(const std::vector<InterfaceAddress>& addresses) {
-  std::vector<InterfaceAddress> up;
-  for (const InterfaceAddress& a : addresses)
-    if (a.up) up.push_back(a);
+std::vector<uint32_t> SelectOwnAddresses(const std::vector<InterfaceInfo>& interfaces) {
+  std::vector<const InterfaceInfo*> up;
+  for (const InterfaceInfo& i : interfaces)
+    if (i.up) up.push_back(&i);
   std::stable_sort(up.begin(), up.end(),
-                   [](const InterfaceAddress& x, const InterfaceAddress& y) { return x.index < y.index; });
+                   [](const InterfaceInfo* x, const InterfaceInfo* y) { return x->index < y->index; });
   std::vector<uint32_t> own;
   std::vector<uint32_t> loopback;
-  for (const InterfaceAddress& a : up) (a.loopback ? loopback : own).push_back(a.address);
+  for (const InterfaceInfo* i : up)
+    for (const Ipv4Address& a : i->ipv4) (i->loopback ? loopback : own).push_back(a.address);
   return own.empty() ? loopback : own;
 }
 

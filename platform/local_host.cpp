@@ -17,7 +17,7 @@ bool GetLocalHostName(std::string& name) {
 }
 
 std::vector<uint32_t> OwnIpv4Addresses() {
-  return detail::SelectOwnAddresses(detail::ReadInterfaceAddresses());
+  return detail::SelectOwnAddresses(ReadInterfaces().value_or(std::vector<InterfaceInfo>{}));
 }
 
 }  // namespace platform

@@ -1,36 +1,43 @@
 #include "platform/neighbour_netlink.h"
 #include "platform/netlink_address.h"
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netlink/addr.h>
+#include <netlink/cache.h>
+#include <netlink/errno.h>
 #include <netlink/msg.h>
 #include <netlink/netlink.h>
 #include <netlink/route/neighbour.h>
 #include <netlink/route/nexthop.h>
 #include <netlink/route/route.h>
+#include <netlink/route/rtnl.h>
 #include <netlink/socket.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <memory>
-#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
 
+struct NeighDeleter {
+  void operator()(rtnl_neigh* n) const { rtnl_neigh_put(n); }
+};
+using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
+
 // Sends one "get" request and hands the answer to parse. The kernel answers
 // with one message and then its acknowledgement, or with an error alone;
 // both are read, so the next request on the same socket starts clean (libnl
-// matches sequence numbers).
+// matches sequence numbers). Returns 0 or a libnl error; when the kernel
+// answered with an error, *kernelErrno holds it (the request was answered),
+// else it stays 0 (the exchange itself failed).
 template <typename Parse>
-int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
+int requestOne(nl_sock* sock, nl_msg* msg, Parse parse, int* kernelErrno = nullptr) {
   int err = nl_send_auto(sock, msg);
   nlmsg_free(msg);
   if (err < 0) return err;
@@ -38,47 +45,19 @@ int requestOne(nl_sock* sock, nl_msg* msg, Parse parse) {
     (*static_cast<Parse*>(arg))(nlmsg_hdr(m));
     return NL_OK;
   };
+  int answered = 0;
+  auto noteError = [](sockaddr_nl*, nlmsgerr* e, void* arg) -> int {
+    *static_cast<int*>(arg) = -e->error;
+    return NL_STOP;
+  };
   nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_CUSTOM, call, &parse);
+  nl_socket_modify_err_cb(sock, NL_CB_CUSTOM, noteError, &answered);
   err = nl_recvmsgs_default(sock);
   nl_socket_modify_cb(sock, NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
+  nl_socket_modify_err_cb(sock, NL_CB_DEFAULT, nullptr, nullptr);
   if (err >= 0) err = nl_wait_for_ack(sock);
+  if (kernelErrno != nullptr) *kernelErrno = answered;
   return err < 0 ? err : 0;
-}
-
-// getifaddrs names an address by its label ("eth0" or "eth0:1"); the link
-// part is what carries the interface.
-std::string linkName(const char* label) {
-  std::string name(label ? label : "");
-  auto colon = name.find(':');
-  if (colon != std::string::npos) name.resize(colon);
-  return name;
-}
-
-std::map<std::string, InterfaceInfo> readInterfaces() {
-  std::map<std::string, InterfaceInfo> byName;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return byName;
-  for (ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr) continue;
-    if (a->ifa_addr->sa_family == AF_PACKET) {
-      sockaddr_ll ll{};
-      std::memcpy(&ll, a->ifa_addr, sizeof ll);
-      InterfaceInfo& info = byName[linkName(a->ifa_name)];
-      info.index = ll.sll_ifindex;
-      info.hardwareType = ll.sll_hatype;
-      info.hardwareLen = std::min<uint32_t>(ll.sll_halen, sizeof info.hardwareAddr);
-      std::memcpy(info.hardwareAddr, ll.sll_addr, info.hardwareLen);
-    }
-  }
-  for (ifaddrs* a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-    sockaddr_in in{};
-    std::memcpy(&in, a->ifa_addr, sizeof in);
-    auto it = byName.find(linkName(a->ifa_name));
-    if (it != byName.end()) it->second.ipv4.push_back(in.sin_addr.s_addr);
-  }
-  freeifaddrs(list);
-  return byName;
 }
 
 }  // namespace
@@ -107,6 +86,7 @@ RouteSocket::~RouteSocket() {
 
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
   RouteToHost result;
+  result.kind = RouteToHost::kLookupFailed;
   if (!sock.ok()) return result;
   nl_msg* msg = nlmsg_alloc_simple(RTM_GETROUTE, 0);
   if (!msg) return result;
@@ -120,37 +100,30 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
     nlmsg_free(msg);
     return result;
   }
-  requestOne(sock.get(), msg, [&](nlmsghdr* hdr) {
-    rtnl_route* route = nullptr;
-    if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
-    result.preferredSource = Ipv4Of(rtnl_route_get_pref_src(route));
-    rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
-    int type = rtnl_route_get_type(route);
-    if (type == RTN_LOCAL) {
-      result.kind = RouteToHost::kOwnAddress;
-    } else if (type == RTN_UNICAST && nh && rtnl_route_nh_get_ifindex(nh) > 0) {
-      result.interfaceIndex = rtnl_route_nh_get_ifindex(nh);
-      result.kind = rtnl_route_nh_get_gateway(nh) ? RouteToHost::kViaGateway : RouteToHost::kOnLink;
-    }
-    // Broadcast, multicast, blackhole and unreachable routes name no single
-    // host that could answer: they stay kNoRoute.
-    rtnl_route_put(route);
-  });
+  int kernelErrno = 0;
+  const int err = requestOne(
+      sock.get(), msg,
+      [&](nlmsghdr* hdr) {
+        rtnl_route* route = nullptr;
+        if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
+        result.kind = RouteToHost::kNoRoute;
+        result.preferredSource = Ipv4Of(rtnl_route_get_pref_src(route));
+        rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
+        int type = rtnl_route_get_type(route);
+        if (type == RTN_LOCAL) {
+          result.kind = RouteToHost::kOwnAddress;
+        } else if (type == RTN_UNICAST && nh && rtnl_route_nh_get_ifindex(nh) > 0) {
+          result.interfaceIndex = rtnl_route_nh_get_ifindex(nh);
+          result.kind = rtnl_route_nh_get_gateway(nh) ? RouteToHost::kViaGateway : RouteToHost::kOnLink;
+        }
+        // Broadcast, multicast, blackhole and unreachable routes name no single
+        // host that could answer: they stay kNoRoute.
+        rtnl_route_put(route);
+      },
+      &kernelErrno);
+  // The kernel's "no route" (unreachable, prohibited, blackhole) is an answer.
+  if (err < 0 && kernelErrno != 0) result.kind = RouteToHost::kNoRoute;
   return result;
-}
-
-std::optional<InterfaceInfo> InterfaceByIndex(int index) {
-  for (auto& [name, info] : readInterfaces()) {
-    if (info.index == index) return info;
-  }
-  return std::nullopt;
-}
-
-std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip) {
-  for (auto& [name, info] : readInterfaces()) {
-    if (std::find(info.ipv4.begin(), info.ipv4.end(), ip) != info.ipv4.end()) return info;
-  }
-  return std::nullopt;
 }
 
 std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip,
@@ -203,6 +176,80 @@ int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip) {
   rtnl_neigh_put(neigh);
   if (err == -NLE_OBJ_NOTFOUND) err = 0;  // someone else removed it first
   return err < 0 ? err : 0;
+}
+
+int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit) {
+  if (!sock.ok()) return -NLE_BAD_SOCK;
+  nl_cache* raw = nullptr;
+  int err = rtnl_neigh_alloc_cache(sock.get(), &raw);
+  if (err < 0) return err;
+  for (nl_object* obj = nl_cache_get_first(raw); obj; obj = nl_cache_get_next(obj)) {
+    auto* neigh = reinterpret_cast<rtnl_neigh*>(obj);
+    if (rtnl_neigh_get_family(neigh) == AF_INET) visit(neigh);
+  }
+  nl_cache_free(raw);
+  return 0;
+}
+
+int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent) {
+  std::vector<uint32_t> addresses;
+  int err = ForEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
+    if (rtnl_neigh_get_ifindex(neigh) != interfaceIndex) return;
+    if (keepPermanent && (rtnl_neigh_get_state(neigh) & NUD_PERMANENT)) return;
+    addresses.push_back(Ipv4Of(rtnl_neigh_get_dst(neigh)));
+  });
+  if (err < 0) return err;
+  int result = 0;
+  for (uint32_t ip : addresses) {
+    int r = DeleteNeighbour(sock, interfaceIndex, ip);
+    if (r < 0 && result == 0) result = r;  // go on: delete what can be deleted
+  }
+  return result;
+}
+
+int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
+                          uint32_t hardwareLen) {
+  if (!sock.ok()) return -NLE_BAD_SOCK;
+  NeighPtr neigh(rtnl_neigh_alloc());
+  AddrPtr dst = ipv4Addr(ip);
+  if (!neigh || !dst) return -NLE_NOMEM;
+  rtnl_neigh_set_family(neigh.get(), AF_INET);
+  rtnl_neigh_set_ifindex(neigh.get(), interfaceIndex);
+  int err = rtnl_neigh_set_dst(neigh.get(), dst.get());
+  if (err < 0) return err;
+  if (hardwareLen > 0) {
+    AddrPtr ll(nl_addr_build(AF_LLC, hardware, hardwareLen));
+    if (!ll) return -NLE_NOMEM;
+    rtnl_neigh_set_lladdr(neigh.get(), ll.get());
+  }
+  rtnl_neigh_set_state(neigh.get(), NUD_PERMANENT);
+  err = rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE);
+  return err < 0 ? err : 0;
+}
+
+std::optional<int> CountIpv4Neighbours(RouteSocket& sock) {
+  int count = 0;
+  if (ForEachIpv4Neighbour(sock, [&](rtnl_neigh*) { ++count; }) < 0) return std::nullopt;
+  return count;
+}
+
+std::optional<int> ArpTableHardLimit(RouteSocket& sock) {
+  if (!sock.ok()) return std::nullopt;
+  if (nl_rtgen_request(sock.get(), RTM_GETNEIGHTBL, AF_INET, NLM_F_DUMP) < 0) return std::nullopt;
+  std::optional<int> limit;
+  auto parse = [](nl_msg* m, void* arg) -> int {
+    nlattr* attrs[NDTA_MAX + 1] = {};
+    if (nlmsg_parse(nlmsg_hdr(m), sizeof(ndtmsg), attrs, NDTA_MAX, nullptr) < 0) return NL_OK;
+    if (attrs[NDTA_NAME] == nullptr || attrs[NDTA_THRESH3] == nullptr) return NL_OK;
+    if (nla_strcmp(attrs[NDTA_NAME], "arp_cache") != 0) return NL_OK;
+    *static_cast<std::optional<int>*>(arg) = static_cast<int>(nla_get_u32(attrs[NDTA_THRESH3]));
+    return NL_OK;
+  };
+  nl_socket_modify_cb(sock.get(), NL_CB_VALID, NL_CB_CUSTOM, parse, &limit);
+  const int err = nl_recvmsgs_default(sock.get());
+  nl_socket_modify_cb(sock.get(), NL_CB_VALID, NL_CB_DEFAULT, nullptr, nullptr);
+  if (err < 0) return std::nullopt;
+  return limit;
 }
 
 }  // namespace platform

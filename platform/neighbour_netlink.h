@@ -6,25 +6,22 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
+
 struct nl_sock;
 struct nl_addr;
+struct rtnl_neigh;
 
 namespace platform {
 
 // How the kernel would send to one IPv4 address.
 struct RouteToHost {
-  enum Kind { kOnLink, kOwnAddress, kViaGateway, kNoRoute };
+  // kLookupFailed: the kernel could not be asked (no descriptor, a netlink
+  // error); every other kind is the kernel's answer.
+  enum Kind { kOnLink, kOwnAddress, kViaGateway, kNoRoute, kLookupFailed };
   Kind kind = kNoRoute;
   int interfaceIndex = 0;  // output interface when on-link
   uint32_t preferredSource = 0;
-};
-
-struct InterfaceInfo {
-  int index = 0;
-  unsigned short hardwareType = 0;  // ARPHRD_*
-  uint8_t hardwareAddr[8] = {};
-  uint32_t hardwareLen = 0;
-  std::vector<uint32_t> ipv4;  // in the kernel's order
 };
 
 // One neighbour entry as the kernel holds it.
@@ -52,10 +49,6 @@ class RouteSocket {
 // sourceIp 0 lets the kernel choose.
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp);
 
-std::optional<InterfaceInfo> InterfaceByIndex(int index);
-// The interface that carries ip as one of its own addresses.
-std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip);
-
 // Reads one entry (RTM_GETNEIGH for ip on interfaceIndex): the entry, nothing
 // when the kernel holds none, or nothing with *error set when the query
 // failed.
@@ -67,5 +60,27 @@ uint32_t Ipv4Of(nl_addr* addr);
 
 // Deletes one entry; 0 when it is gone (also when it was not there).
 int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip);
+
+// Dumps the table and calls visit for each IPv4 entry, in the kernel's
+// order. 0, or a libnl error when the table could not be read.
+int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit);
+
+// The IPv4 entries of this network namespace's neighbour table.
+std::optional<int> CountIpv4Neighbours(RouteSocket& sock);
+
+// The kernel's hard limit of the ARP table (gc_thresh3), as the table itself
+// reports it (RTM_GETNEIGHTBL): the /proc setting exists only in the initial
+// network namespace, the table answers in every one.
+std::optional<int> ArpTableHardLimit(RouteSocket& sock);
+
+// Deletes the IPv4 entries of one interface, its permanent ones too unless
+// keepPermanent. 0 on success; deletes what it can when one fails.
+int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent);
+
+// Adds or replaces a permanent entry for ip on exactly this interface, with
+// the hardware address given (none when hardwareLen is 0). No route check:
+// the caller decides where the entry belongs. Needs CAP_NET_ADMIN.
+int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
+                          uint32_t hardwareLen);
 
 }  // namespace platform

@@ -4,30 +4,19 @@
 #include <linux/neighbour.h>
 #include <netinet/in.h>
 #include <netlink/addr.h>
-#include <netlink/cache.h>
 #include <netlink/errno.h>
 #include <netlink/route/neighbour.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "platform/arp_packet.h"
 #include "platform/neighbour_netlink.h"
-#include "platform/netlink_address.h"
+#include "platform/net_helper_calls.h"
+#include "platform/net_means.h"
 
 namespace platform {
 namespace {
-
-struct CacheDeleter {
-  void operator()(nl_cache* c) const { nl_cache_free(c); }
-};
-using CachePtr = std::unique_ptr<nl_cache, CacheDeleter>;
-
-struct NeighDeleter {
-  void operator()(rtnl_neigh* n) const { rtnl_neigh_put(n); }
-};
-using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
 
 int typeOfState(int state) {
   if (state & NUD_PERMANENT) return kNeighbourStatic;
@@ -35,28 +24,12 @@ int typeOfState(int state) {
   return kNeighbourInvalid;
 }
 
-// Dumps the IPv4 entries and calls visit(neigh) for each, in the kernel's
-// order.
-template <typename Visit>
-int forEachIpv4Neighbour(RouteSocket& sock, Visit visit) {
-  if (!sock.ok()) return -NLE_BAD_SOCK;
-  nl_cache* raw = nullptr;
-  int err = rtnl_neigh_alloc_cache(sock.get(), &raw);
-  if (err < 0) return err;
-  CachePtr cache(raw);
-  for (nl_object* obj = nl_cache_get_first(cache.get()); obj; obj = nl_cache_get_next(obj)) {
-    auto* neigh = reinterpret_cast<rtnl_neigh*>(obj);
-    if (rtnl_neigh_get_family(neigh) == AF_INET) visit(neigh);
-  }
-  return 0;
-}
-
 }  // namespace
 
 int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
   rows.clear();
   RouteSocket sock;
-  return forEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
+  return ForEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
     NeighbourRow row;
     row.interfaceIndex = static_cast<uint32_t>(rtnl_neigh_get_ifindex(neigh));
     row.address = Ipv4Of(rtnl_neigh_get_dst(neigh));
@@ -70,23 +43,17 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
 }
 
 int FlushNeighbourTable(uint32_t interfaceIndex) {
-  RouteSocket sock;
-  std::vector<uint32_t> addresses;
-  int err = forEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
-    if (static_cast<uint32_t>(rtnl_neigh_get_ifindex(neigh)) == interfaceIndex) {
-      addresses.push_back(Ipv4Of(rtnl_neigh_get_dst(neigh)));
-    }
-  });
-  if (err < 0) return err;
-  int result = 0;
-  for (uint32_t ip : addresses) {
-    int r = DeleteNeighbour(sock, static_cast<int>(interfaceIndex), ip);
-    if (r < 0 && result == 0) result = r;  // go on: delete what can be deleted
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = FlushThroughHelper(*helper, interfaceIndex)) return *result;
   }
-  return result;
+  RouteSocket sock;
+  return FlushNeighbours(sock, static_cast<int>(interfaceIndex), false);
 }
 
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = AddStaticThroughHelper(*helper, ipText, macText)) return *result;
+  }
   in_addr ip{};
   if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return -NLE_INVAL;
   std::optional<MacAddress> mac = ParseMacText(macText);
@@ -96,19 +63,16 @@ int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
   if (!sock.ok()) return -NLE_BAD_SOCK;
   RouteToHost route = LookUpRoute(sock, ip.s_addr, 0);
   if (route.kind != RouteToHost::kOnLink) return -NLE_NOADDR;
+  return AddPermanentNeighbour(sock, route.interfaceIndex, ip.s_addr, mac->data(), static_cast<uint32_t>(mac->size()));
+}
 
-  NeighPtr neigh(rtnl_neigh_alloc());
-  AddrPtr dst = ipv4Addr(ip.s_addr);
-  AddrPtr ll(nl_addr_build(AF_LLC, mac->data(), mac->size()));
-  if (!neigh || !dst || !ll) return -NLE_NOMEM;
-  rtnl_neigh_set_family(neigh.get(), AF_INET);
-  rtnl_neigh_set_ifindex(neigh.get(), route.interfaceIndex);
-  int err = rtnl_neigh_set_dst(neigh.get(), dst.get());
-  if (err < 0) return err;
-  rtnl_neigh_set_lladdr(neigh.get(), ll.get());
-  rtnl_neigh_set_state(neigh.get(), NUD_PERMANENT);
-  err = rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE);
-  return err < 0 ? err : 0;
+int RestoreStaticEntry(const NeighbourRow& row) {
+  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
+    if (std::optional<int> result = RestoreThroughHelper(*helper, row)) return *result;
+  }
+  RouteSocket sock;
+  return AddPermanentNeighbour(sock, static_cast<int>(row.interfaceIndex), row.address, row.physAddr,
+                               std::min<uint32_t>(row.physLen, sizeof row.physAddr));
 }
 
 }  // namespace platform

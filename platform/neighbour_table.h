@@ -26,7 +26,9 @@ struct NeighbourRow {
 int ReadNeighbourTable(std::vector<NeighbourRow>& rows);
 
 // Deletes every IPv4 neighbour entry of one interface, static ones included.
-// Returns 0 on success. Needs CAP_NET_ADMIN.
+// Returns 0 on success. Needs CAP_NET_ADMIN. Through the network helper
+// (net_means.h) only the entries the kernel learnt go; static entries stay,
+// which the scan puts back anyway.
 int FlushNeighbourTable(uint32_t interfaceIndex);
 
 // Adds or replaces a permanent (static) entry binding ip to the MAC given as
@@ -34,5 +36,11 @@ int FlushNeighbourTable(uint32_t interfaceIndex);
 // reaches ip. Returns 0 on success, negative on a malformed text, a
 // destination with no route, or a refused request. No shell, no tool.
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText);
+
+// Puts a saved static entry back exactly as it was read: its address, its
+// hardware address (whatever it is, zero included) and its interface. None
+// of AddStaticArpEntry's checks: an entry the kernel held may be put back.
+// Returns 0 on success, negative when the kernel refuses.
+int RestoreStaticEntry(const NeighbourRow& row);
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 #include <QApplication>
 
+#include "platform/net_means.h"
 #include "scanner_dialog/mac_app.h"
 #include "ui_common/qt_translations.h"
 
 int main(int argc, char* argv[]) {
+  // Before Qt loads any plugin: the privileged work goes to the network
+  // helper beside the program, never to this process.
+  platform::StartNetMeans();
   QApplication app(argc, argv);
   ui_common::InstallChineseQtTranslations(app);
   return CMACApp().InitInstance(app);

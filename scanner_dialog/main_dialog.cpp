@@ -22,6 +22,7 @@
 #include "host_discovery/probes.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
+#include "platform/net_means.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
 #include "scanner_dialog/resources.h"
@@ -32,6 +33,8 @@ RangeInputState rangeInput;
 namespace {
 
 constexpr int kLevelLabelId = 1029;
+// The status line's word when nothing holds the network privileges.
+constexpr const char* kUnprivilegedNotice = "普通权限运行：ARP较慢，不能刷新ARP缓存和生成静态列表";
 
 // A text field of a fixed-size record, which may lack its terminating zero.
 QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
@@ -196,6 +199,11 @@ bool CMACDlg::OnInitDialog() {
     SetControlText(kLevelLabelId, QString::fromUtf8(level->label));
   }
   SetControlText(kHostCounterId, QStringLiteral("活动主机[0]"));
+  // Said once: without privileges the scan is slower and the cache work
+  // fails silently.
+  if (platform::CurrentNetMeans() == platform::NetMeans::kUnprivileged) {
+    SetControlText(kStatusTextId, QString::fromUtf8(kUnprivilegedNotice));
+  }
 
   LocalInterfaceTable& table = localInterfaces;
   std::memset(table.ipValue, 0, sizeof table.ipValue);

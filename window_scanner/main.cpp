@@ -3,12 +3,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/net_means.h"
 #include "ui_common/qt_translations.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_icon.h"
 #include "window_scanner/window_texts.h"
 
 int main(int argc, char* argv[]) {
+  // Before Qt loads any plugin: the privileged work goes to the network
+  // helper beside the program, never to this process.
+  platform::StartNetMeans();
   QApplication app(argc, argv);
   ui_common::InstallChineseQtTranslations(app);
   QApplication::setApplicationName(QString::fromUtf8(window_scanner::kApplicationName));

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include "platform/net_means.h"
 #include "window_scanner/spin_arrows.h"
 #include "window_scanner/vendor_table_text.h"
 #include "window_scanner/window_icon.h"
@@ -243,6 +244,11 @@ void ScanWindow::InitMainWindow() {
   ResetGrid();
   shared_->vendors = LoadVendorTable(programDirectory_, vendorTableText_);
   DetectAdapter();
+  // Said once: without privileges ARP is slower, and ping needs the system's
+  // permission.
+  if (platform::CurrentNetMeans() == platform::NetMeans::kUnprivileged) {
+    labels_[3]->setText(Utf8(platform::PingSocketAllowed() ? kUnprivilegedText : kUnprivilegedNoPingText));
+  }
 }
 
 void ScanWindow::OnMainWindowDestroy() {

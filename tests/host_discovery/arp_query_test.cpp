@@ -9,6 +9,7 @@
 
 #include "host_discovery/arp_query.h"
 #include "host_discovery/mac_text.h"
+#include "host_discovery/probes.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArpCase{"NoReplyLengthZero", "198.18.1.99", kSilent, {{kFailed, 0, {}}}, -1, "", 1, 0},
         ArpCase{"LengthZeroDespiteSuccess", "198.18.1.99", kSilent, {{0, 0, kMac}}, -1, "", 1, 0},
         ArpCase{"FailsKeepingTheLength", "198.18.1.20", kAlpha,
-                std::vector<ArpAnswer>(kArpQueryAttempts, {kFailed, 6, {}}), -1, "",
+                std::vector<ArpAnswer>(kArpQueryAttempts, {kFailed, 6, {}}), kQueryFailedLocally, "",
                 kArpQueryAttempts, kArpQueryAttempts - 1},
         ArpCase{"RetrySucceeds", "198.18.1.20", kAlpha, {{kFailed, 6, {}}, {0, 6, kMac}}, 0,
                 "00-1B-21-0A-0B-0C", 2, 1},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "host_discovery/probes.h"
 #include "tests/host_discovery/scan_fakes.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct ChainCase {
   const char* vendor;  // vendorText afterwards
   const char* host;    // hostName afterwards
   std::vector<std::string> calls;
+  bool probed = true;  // false: skipped, but a query could not be asked
 };
 // Test names show the row name, not the bytes.
 void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
@@ -42,7 +44,7 @@ TEST_P(QueryChain, Outcome) {
   HostRecord record;
   std::strcpy(record.ipText, kIp);
   record.locality = c.locality;
-  ProbeHost(record, c.level, kMaxLevel, queries);
+  EXPECT_EQ(ProbeHost(record, c.level, kMaxLevel, queries), c.probed);
   EXPECT_EQ(record.status.load(), c.status);
   EXPECT_STREQ(record.macText, c.mac);
   EXPECT_STREQ(record.vendorText, c.vendor);
@@ -61,6 +63,7 @@ const Answer kNone{-1, ""};
 const Answer kTimeOut{-2, ""};
 const Answer kGood{0, kMac};
 const Answer kZeroMac{0, kZero};
+const Answer kNotSent{kQueryFailedLocally, ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, QueryChain,
@@ -94,7 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"LevelSevenLikeFive", OtherSubnet, 7, Chain(kNone, kGood, kGood), HostFound, kMac,
                   kMaker.c_str(), " ", {"netbios", "arp"}},
         ChainCase{"FailedSnmpKeepsZeroMacRefused", OtherSubnet, 1, Chain(kZeroMac, kNone, kNone), HostFound,
-                  kRefused, "", "pc.lab.example", {"netbios", "arp", "snmp", "name"}}),
+                  kRefused, "", "pc.lab.example", {"netbios", "arp", "snmp", "name"}},
+        // Our own side failed: the host is skipped as before, but the probe
+        // says it could not ask.
+        ChainCase{"LocalArpNotSentIsNotProbed", LocalSubnet, 5, ArpOnly(kNotSent), HostSkipped, "", "", "", {"arp"},
+                  false},
+        ChainCase{"OtherNodeStatusNotSentArpSilentIsNotProbed", OtherSubnet, 4, Chain(kNotSent, kNone, kNone),
+                  HostSkipped, "", "", "", {"netbios", "arp"}, false},
+        ChainCase{"OtherSnmpNotSentIsNotProbed", OtherSubnet, 1, Chain(kTimeOut, kNone, kNotSent), HostSkipped, "",
+                  "", "", {"netbios", "arp", "snmp"}, false},
+        ChainCase{"NotSentThenArpAnswersIsFound", OtherSubnet, 4, Chain(kNotSent, kGood, kNone), HostFound, kMac,
+                  kMaker.c_str(), "pc.lab.example", {"netbios", "arp", "name"}}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 // The step and the count's decrement come after the record is published,
@@ -130,6 +143,22 @@ TEST(RunHostProbe, PublishesStepsThenLeavesTheCount) {
   EXPECT_EQ(dialog.countAtStep, 3);
   EXPECT_EQ(dialog.steps.load(), 1);
   EXPECT_EQ(state.runningProbes.load(), 2);
+}
+
+TEST(RunHostProbe, CountsAHostItCouldNotAsk) {
+  ScanState state;
+  state.speedLevel = 5;
+  state.maxSpeedLevel = 5;
+  state.runningProbes = 1;
+  scanfake::FakeQueries queries;
+  queries.Script(kIp, ArpOnly(kNotSent));
+  HostRecord record;
+  std::strcpy(record.ipText, kIp);
+  record.locality = LocalSubnet;
+  RunHostProbe(record, ProbeEnvironment{&state, &queries, nullptr});
+  EXPECT_EQ(record.status.load(), HostSkipped);
+  EXPECT_EQ(state.hostsNotProbed.load(), 1);
+  EXPECT_EQ(state.runningProbes.load(), 0);
 }
 
 }  // namespace

@@ -105,13 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         AddressQueryCase{"NodeStatusRemoteNmbd", QueryMacByNetBios, netlab::kRemoteNmbd.ip, 0, kNoMacText},
         // Port unreachable: the receive fails and the reply reads as zeros.
         AddressQueryCase{"NodeStatusWithoutNetBios", QueryMacByNetBios, netlab::kAlpha.ip, 0, kNoMacText},
-        // Nothing can be sent to the broadcast address from a plain socket.
-        AddressQueryCase{"NodeStatusBroadcast", QueryMacByNetBios, "255.255.255.255", -1, kUntouched},
+        // Nothing can be sent to the broadcast address from a plain socket:
+        // the system refuses the send, so the host was never asked.
+        AddressQueryCase{"NodeStatusBroadcast", QueryMacByNetBios, "255.255.255.255", kQueryFailedLocally, kUntouched},
         // GetNext of ifPhysAddress.1 answers with interface 2, the agent's eth0.
         AddressQueryCase{"SnmpRemoteAgent", QueryMacBySnmp, netlab::kRemoteAgent.ip, 0, netlab::kRemoteAgent.mac},
         AddressQueryCase{"SnmpAgent", QueryMacBySnmp, netlab::kAgent.ip, 0, netlab::kAgent.mac},
         AddressQueryCase{"SnmpNoAgent", QueryMacBySnmp, netlab::kNoName.ip, -1, kUntouched},
-        AddressQueryCase{"SnmpBroadcast", QueryMacBySnmp, "255.255.255.255", -1, kUntouched}),
+        AddressQueryCase{"SnmpBroadcast", QueryMacBySnmp, "255.255.255.255", kQueryFailedLocally, kUntouched}),
     [](const testing::TestParamInfo<AddressQueryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LabQuery, NodeStatusOfASilentHostTimesOut) {

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 
+#include "host_discovery/probes.h"
 #include "tests/host_discovery/scan_fakes.h"
 
 namespace {
@@ -448,7 +449,17 @@ INSTANTIATE_TEST_SUITE_P(
                    Neighbour(2, "198.18.1.50", "00-25-9E-01-00-50", platform::kNeighbourStatic),
                    Neighbour(2, "198.18.1.51", "00-25-9E-01-00-51", platform::kNeighbourInvalid)},
                   false,
-                  {"read", "flush 2", "add 198.18.2.77 00-1A-2B-02-00-77", "add 198.18.1.50 00-25-9E-01-00-50"}},
+                  {"read", "flush 2", "restore if3 198.18.2.77 00-1A-2B-02-00-77",
+                   "restore if2 198.18.1.50 00-25-9E-01-00-50"}},
+        // What the table held goes back as it was: an off-link entry, a zero
+        // MAC, an entry on another interface than its subnet's.
+        CacheCase{"SavedRowsComeBackExactlyAsRead",
+                  {Neighbour(2, "198.18.3.99", "02-4C-54-03-00-99", platform::kNeighbourStatic),
+                   Neighbour(2, "198.18.1.52", "00-00-00-00-00-00", platform::kNeighbourStatic),
+                   Neighbour(3, "198.18.1.53", "02-4C-54-01-00-53", platform::kNeighbourStatic)},
+                  false,
+                  {"read", "flush 2", "restore if2 198.18.3.99 02-4C-54-03-00-99",
+                   "restore if2 198.18.1.52 00-00-00-00-00-00", "restore if3 198.18.1.53 02-4C-54-01-00-53"}},
         CacheCase{"NoStaticRowsStillFlushes",
                   {Neighbour(4, "198.18.1.1", "F4-F2-6D-01-00-01", platform::kNeighbourDynamic)},
                   false,
@@ -467,7 +478,7 @@ TEST_F(ScanEngineTest, ExitDuringAScanPutsTheStaticEntriesBackOnce) {
   ASSERT_TRUE(WaitFor([&] { return queries.InFlight() == 2; }));
   engine->RestoreArpEntriesBeforeExit();
   EXPECT_EQ(neighbours.Calls(),
-            (std::vector<std::string>{"read", "flush 2", "add 198.18.1.50 00-25-9E-01-00-50"}));
+            (std::vector<std::string>{"read", "flush 2", "restore if2 198.18.1.50 00-25-9E-01-00-50"}));
   queries.ReleaseAll();
   Finish();
   EXPECT_EQ(neighbours.Calls().size(), 3u);
@@ -479,6 +490,26 @@ TEST_F(ScanEngineTest, AfterTheExitHookNoScanFlushes) {
   Scan(Ip(1), Ip(1));
   Finish();
   EXPECT_TRUE(neighbours.Calls().empty());
+}
+
+// A host whose query failed on our side may be there: the scan must not
+// call itself complete. The next scan counts afresh.
+TEST_F(ScanEngineTest, ScanWithAddressesItCouldNotAskSaysItIsIncomplete) {
+  queries.Script(Ip(2), HostScript{{kQueryFailedLocally, ""}, {}, {}, "host"});
+  queries.Script(Ip(4), HostScript{{kQueryFailedLocally, ""}, {}, {}, "host"});
+  Scan(Ip(1), Ip(5));
+  Finish();
+  EXPECT_EQ(RowIps(), (std::vector<std::string>{Ip(1), Ip(3), Ip(5)}));
+  ASSERT_EQ(dialog.Messages().size(), 1u);
+  const std::string text = dialog.Messages().back();
+  EXPECT_EQ(text.rfind("扫描未完成，2个地址无法探测，耗时", 0), 0u) << text;
+  EXPECT_EQ(dialog.Texts(kStatusTextId).back(), text);
+
+  queries.Script(Ip(2), HostScript{{0, MacOf(2)}, {}, {}, "host"});
+  queries.Script(Ip(4), HostScript{{0, MacOf(4)}, {}, {}, "host"});
+  Scan(Ip(1), Ip(5));
+  Finish();
+  EXPECT_EQ(dialog.Messages().back().rfind("扫描完毕，耗时", 0), 0u) << dialog.Messages().back();
 }
 
 TEST_F(ScanEngineTest, ScanSetsTheSpeedLevelFromTheHeadOfItsText) {

@@ -356,6 +356,19 @@ class FakeNeighbours : public NeighbourTablePort {
     const auto result = addResults.find(ip);
     return result == addResults.end() ? 0 : result->second;
   }
+  // "restore if3 198.18.2.77 00-1A-2B-02-00-77": interface, address and the
+  // hardware address bytes as the row holds them.
+  int RestoreStaticEntry(const platform::NeighbourRow& row) override {
+    std::string text = "restore if" + std::to_string(row.interfaceIndex) + " " + inet_ntoa(in_addr{row.address}) + " ";
+    for (uint32_t i = 0; i < row.physLen; ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : "-%02X", row.physAddr[i]);
+      text += byte;
+    }
+    std::lock_guard lock(mutex_);
+    calls.push_back(text);
+    return 0;
+  }
   std::vector<std::string> Calls() {
     std::lock_guard lock(mutex_);
     return calls;

@@ -76,13 +76,16 @@ struct ElapsedCase {
   uint32_t ms;
   bool stopped;
   const char* text;
+  int32_t notProbed = 0;
 };
 // Test names show the row name, not the bytes.
 void PrintTo(const ElapsedCase& c, std::ostream* os) { *os << c.name; }
 
 class Elapsed : public testing::TestWithParam<ElapsedCase> {};
 
-TEST_P(Elapsed, Text) { EXPECT_EQ(ElapsedText(GetParam().ms, GetParam().stopped), GetParam().text); }
+TEST_P(Elapsed, Text) {
+  EXPECT_EQ(ElapsedText(GetParam().ms, GetParam().stopped, GetParam().notProbed), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Elapsed,
@@ -94,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ElapsedCase{"MillisecondsDroppedInLongForm", 3723999, false, "扫描完毕，耗时01:02:03"},
                     ElapsedCase{"StoppedShort", 1250, true, "扫描被停止，耗时1.250秒"},
                     ElapsedCase{"StoppedLong", 60000, true, "扫描被停止，耗时00:01:00"},
-                    ElapsedCase{"LongestTick", 0xFFFFFFFFu, false, "扫描完毕，耗时1193:02:47"}),
+                    ElapsedCase{"LongestTick", 0xFFFFFFFFu, false, "扫描完毕，耗时1193:02:47"},
+                    // Addresses that could not be probed: the scan is not complete.
+                    ElapsedCase{"NotProbedShort", 5007, false, "扫描未完成，3个地址无法探测，耗时5.007秒", 3},
+                    ElapsedCase{"NotProbedLong", 60000, false, "扫描未完成，1个地址无法探测，耗时00:01:00", 1},
+                    ElapsedCase{"StoppedNotProbed", 1250, true, "扫描被停止，2个地址无法探测，耗时1.250秒", 2}),
     [](const testing::TestParamInfo<ElapsedCase>& info) { return std::string(info.param.name); });
 
 // --- status texts ------------------------------------------------------------

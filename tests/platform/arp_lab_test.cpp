@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/arp.h"
@@ -14,6 +15,7 @@
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"
+#include "tests/child_process.h"
 
 namespace netlab {
 inline void PrintTo(const LabHost& h, std::ostream* os) { *os << h.role << " " << h.ip; }
@@ -240,6 +242,54 @@ TEST_F(ArpLab, WithoutRawSocketsTheKernelResolves) {
   EXPECT_EQ(automatic.len, 6u);
   EXPECT_EQ(automatic.mac(), MacOf(netlab::kAlpha));
 }
+
+// Our own failure is not silence: without a descriptor the query fails with
+// kArpLocalFailure and leaves the length as it was, so that the caller asks
+// again. The limit is set in a child, so the test process keeps its own.
+struct DescriptorCase {
+  const char* name;
+  ArpPath path;
+  int spare;  // descriptors left free below the limit
+};
+
+struct ChildAnswer {
+  int result = -1;
+  uint32_t len = 0;
+  bool untouched = false;
+};
+
+ChildAnswer askWithDescriptorLimit(ArpPath path, uint32_t dest, int spare) {
+  const std::string out = testing_support::InChildWithSpareDescriptors(spare, [&] {
+    Answer a = ask(path, dest);
+    const ChildAnswer answer{a.result, a.len, a.untouched()};
+    return std::string(reinterpret_cast<const char*>(&answer), sizeof answer);
+  });
+  ChildAnswer answer;
+  if (out.size() == sizeof answer) std::memcpy(&answer, out.data(), sizeof answer);
+  return answer;
+}
+
+using SendArpWithoutDescriptors = ArpLabP<DescriptorCase>;
+
+TEST_P(SendArpWithoutDescriptors, OwnFailureKeepsTheLength) {
+  const uint32_t dest = Ip(netlab::kAlpha.ip);
+  forget(dest);
+  ChildAnswer a = askWithDescriptorLimit(GetParam().path, dest, GetParam().spare);
+  EXPECT_EQ(a.result, platform::kArpLocalFailure);
+  EXPECT_EQ(a.len, 6u) << "the length stays, so the query is tried again";
+  EXPECT_TRUE(a.untouched);
+  // With descriptors to spare the same query answers.
+  EXPECT_EQ(ask(GetParam().path, dest).result, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SendArpWithoutDescriptors,
+    testing::Values(DescriptorCase{"RawNoneFree", ArpPath::kRawSocket, 0},
+                    DescriptorCase{"KernelNoneFree", ArpPath::kKernelResolver, 0},
+                    // One descriptor: the route is looked up, but the kernel
+                    // path's datagram needs a second.
+                    DescriptorCase{"KernelDatagramRefused", ArpPath::kKernelResolver, 1}),
+    [](const testing::TestParamInfo<DescriptorCase>& i) { return std::string(i.param.name); });
 
 // A query given one of our own addresses as the source asks from it.
 TEST_F(ArpLab, RequestCarriesGivenSource) {

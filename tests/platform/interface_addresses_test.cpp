@@ -14,12 +14,19 @@ PRINT_TABLE_ROWS_BY_NAME()
 
 uint32_t Ip(const char* text) { return ::inet_addr(text); }
 
-InterfaceAddress Entry(const char* name, unsigned index, const char* ip, const char* mask, bool up = true,
-                       bool loopback = false) {
-  return {name, index, up, loopback, Ip(ip), Ip(mask)};
+// One link and its addresses, "ip/mask" each.
+InterfaceInfo Link(const char* name, int index, std::vector<std::pair<const char*, const char*>> addresses,
+                   bool up = true, bool loopback = false) {
+  InterfaceInfo info;
+  info.name = name;
+  info.index = index;
+  info.up = up;
+  info.loopback = loopback;
+  for (const auto& [ip, mask] : addresses) info.ipv4.push_back({Ip(ip), Ip(mask)});
+  return info;
 }
 
-InterfaceAddress Loopback(bool up = true) { return Entry("lo", 1, "127.0.0.1", "255.0.0.0", up, true); }
+InterfaceInfo Loopback(bool up = true) { return Link("lo", 1, {{"127.0.0.1", "255.0.0.0"}}, up, true); }
 
 DefaultRoute Route(unsigned ifindex, const char* gateway, uint32_t priority = 0) {
   return {ifindex, Ip(gateway), priority};
@@ -38,7 +45,7 @@ std::vector<std::string> Describe(const std::vector<Adapter>& adapters) {
 
 struct AdapterCase {
   const char* name;
-  std::vector<InterfaceAddress> addresses;
+  std::vector<InterfaceInfo> interfaces;
   std::vector<DefaultRoute> routes;
   std::vector<std::string> expected;
 };
@@ -46,46 +53,51 @@ struct AdapterCase {
 class AdapterListTest : public testing::TestWithParam<AdapterCase> {};
 
 TEST_P(AdapterListTest, ListsAdaptersInInterfaceOrderWithTheirGateways) {
-  EXPECT_EQ(Describe(BuildAdapterList(GetParam().addresses, GetParam().routes)), GetParam().expected);
+  EXPECT_EQ(Describe(BuildAdapterList(GetParam().interfaces, GetParam().routes)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterListTest,
     testing::Values(
         AdapterCase{"TwoAdaptersOneGateway",
-                    {Loopback(), Entry("eth0", 2, "198.18.1.10", "255.255.255.0"),
-                     Entry("eth1", 3, "198.18.2.10", "255.255.255.0")},
+                    {Loopback(), Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}),
+                     Link("eth1", 3, {{"198.18.2.10", "255.255.255.0"}})},
                     {Route(2, "198.18.1.1")},
                     {"eth0 198.18.1.1 | 198.18.1.10/255.255.255.0", "eth1 0.0.0.0 | 198.18.2.10/255.255.255.0"}},
         AdapterCase{"ListedOutOfIndexOrder",
-                    {Entry("wlan0", 7, "10.0.0.5", "255.0.0.0"), Entry("eth0", 2, "192.168.3.9", "255.255.255.0")},
+                    {Link("wlan0", 7, {{"10.0.0.5", "255.0.0.0"}}), Link("eth0", 2, {{"192.168.3.9", "255.255.255.0"}})},
                     {},
                     {"eth0 0.0.0.0 | 192.168.3.9/255.255.255.0", "wlan0 0.0.0.0 | 10.0.0.5/255.0.0.0"}},
         AdapterCase{"SecondAddressesKeepTheirOrder",
-                    {Entry("eth0", 2, "198.18.1.10", "255.255.255.0"), Entry("eth1", 3, "198.18.2.10", "255.255.0.0"),
-                     Entry("eth0", 2, "198.18.5.10", "255.255.255.128"), Entry("eth0", 2, "198.18.4.10", "255.255.255.252")},
+                    {Link("eth0", 2,
+                          {{"198.18.1.10", "255.255.255.0"}, {"198.18.5.10", "255.255.255.128"}, {"198.18.4.10", "255.255.255.252"}}),
+                     Link("eth1", 3, {{"198.18.2.10", "255.255.0.0"}})},
                     {},
                     {"eth0 0.0.0.0 | 198.18.1.10/255.255.255.0 198.18.5.10/255.255.255.128 198.18.4.10/255.255.255.252",
                      "eth1 0.0.0.0 | 198.18.2.10/255.255.0.0"}},
         AdapterCase{"LowestMetricGatewayWins",
-                    {Entry("eth0", 2, "198.18.1.10", "255.255.255.0")},
+                    {Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}})},
                     {Route(2, "198.18.1.1", 600), Route(2, "198.18.1.2", 100), Route(2, "198.18.1.3", 100)},
                     {"eth0 198.18.1.2 | 198.18.1.10/255.255.255.0"}},
         AdapterCase{"EachAdapterItsOwnGateway",
-                    {Entry("eth0", 2, "198.18.1.10", "255.255.255.0"), Entry("eth1", 3, "198.18.2.10", "255.255.255.0")},
+                    {Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}), Link("eth1", 3, {{"198.18.2.10", "255.255.255.0"}})},
                     {Route(3, "198.18.2.1", 20), Route(2, "198.18.1.1", 10)},
                     {"eth0 198.18.1.1 | 198.18.1.10/255.255.255.0", "eth1 198.18.2.1 | 198.18.2.10/255.255.255.0"}},
         AdapterCase{"RouteWithoutGatewayGivesNone",
-                    {Entry("ppp0", 4, "198.18.9.2", "255.255.255.255")},
+                    {Link("ppp0", 4, {{"198.18.9.2", "255.255.255.255"}})},
                     {DefaultRoute{4, 0, 0}},
                     {"ppp0 0.0.0.0 | 198.18.9.2/255.255.255.255"}},
         AdapterCase{"RouteOfAnInterfaceWithoutAddressIsIgnored",
-                    {Entry("eth0", 2, "198.18.1.10", "255.255.255.0")},
+                    {Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}})},
                     {Route(9, "198.18.7.1")},
                     {"eth0 0.0.0.0 | 198.18.1.10/255.255.255.0"}},
         // An adapter that is down still exists; it just has no routes.
         AdapterCase{"DownAdapterIsListed",
-                    {Entry("eth0", 2, "198.18.1.10", "255.255.255.0", false)},
+                    {Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}, false)},
+                    {},
+                    {"eth0 0.0.0.0 | 198.18.1.10/255.255.255.0"}},
+        AdapterCase{"InterfaceWithoutIpv4IsLeftOut",
+                    {Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}), Link("wg0", 5, {})},
                     {},
                     {"eth0 0.0.0.0 | 198.18.1.10/255.255.255.0"}},
         AdapterCase{"LoopbackOnly", {Loopback()}, {}, {}},
@@ -94,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OwnCase {
   const char* name;
-  std::vector<InterfaceAddress> addresses;
+  std::vector<InterfaceInfo> interfaces;
   std::vector<const char*> expected;
 };
 
@@ -103,25 +115,25 @@ class OwnAddressesTest : public testing::TestWithParam<OwnCase> {};
 TEST_P(OwnAddressesTest, UpNonLoopbackInInterfaceOrder) {
   std::vector<uint32_t> expected;
   for (const char* ip : GetParam().expected) expected.push_back(Ip(ip));
-  EXPECT_EQ(SelectOwnAddresses(GetParam().addresses), expected);
+  EXPECT_EQ(SelectOwnAddresses(GetParam().interfaces), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnAddressesTest,
     testing::Values(
         OwnCase{"TwoInterfaces",
-                {Loopback(), Entry("eth0", 2, "198.18.1.10", "255.255.255.0"),
-                 Entry("eth1", 3, "198.18.2.10", "255.255.255.0")},
+                {Loopback(), Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}),
+                 Link("eth1", 3, {{"198.18.2.10", "255.255.255.0"}})},
                 {"198.18.1.10", "198.18.2.10"}},
         OwnCase{"InterfaceOrderNotListOrder",
-                {Entry("eth1", 3, "198.18.2.10", "255.255.255.0"), Entry("eth0", 2, "198.18.1.10", "255.255.255.0"),
-                 Entry("eth0", 2, "198.18.1.11", "255.255.255.0")},
+                {Link("eth1", 3, {{"198.18.2.10", "255.255.255.0"}}),
+                 Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}, {"198.18.1.11", "255.255.255.0"}})},
                 {"198.18.1.10", "198.18.1.11", "198.18.2.10"}},
         OwnCase{"DownInterfaceLeftOut",
-                {Loopback(), Entry("eth0", 2, "198.18.1.10", "255.255.255.0", false),
-                 Entry("eth1", 3, "198.18.2.10", "255.255.255.0")},
+                {Loopback(), Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}, false),
+                 Link("eth1", 3, {{"198.18.2.10", "255.255.255.0"}})},
                 {"198.18.2.10"}},
-        OwnCase{"LoopbackWhenNothingElse", {Loopback(), Entry("eth0", 2, "198.18.1.10", "255.255.255.0", false)},
+        OwnCase{"LoopbackWhenNothingElse", {Loopback(), Link("eth0", 2, {{"198.18.1.10", "255.255.255.0"}}, false)},
                 {"127.0.0.1"}},
         OwnCase{"NothingUp", {Loopback(false)}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/adapters.h"
+#include "platform/arp.h"
 #include "platform/local_host.h"
 #include "platform/reverse_dns.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"
+#include "tests/run_command.h"
 
 namespace platform {
 namespace {
@@ -36,6 +39,54 @@ TEST(LabAdapters, BothInterfacesInOrderWithTheirGateways) {
   EXPECT_EQ(adapters[1].addresses[0].maskText, netlab::kLan2Mask);
   EXPECT_EQ(adapters[1].gatewayText, "0.0.0.0");
   EXPECT_LT(adapters[0].index, adapters[1].index);
+}
+
+bool RunIp(std::vector<std::string> args) {
+  args.insert(args.begin(), "ip");
+  return testing_support::RunCommand(std::move(args)) == 0;
+}
+
+// A second address on the scanner's eth0 under its own label, for the
+// object's life.
+class LabelledAddress {
+ public:
+  LabelledAddress() { added_ = RunIp({"addr", "add", kPrefix, "dev", "eth0", "label", "eth0:1"}); }
+  ~LabelledAddress() {
+    if (added_) RunIp({"addr", "del", kPrefix, "dev", "eth0"});
+  }
+  bool added() const { return added_; }
+  static constexpr const char* kAddress = "198.18.1.11";
+
+ private:
+  static constexpr const char* kPrefix = "198.18.1.11/24";
+  bool added_ = false;
+};
+
+// A labelled address ("eth0:1") is a second address of eth0: the adapter
+// list, the own addresses and the ARP answer for it all say so.
+TEST(LabAdapters, LabelledSecondAddressBelongsToItsInterface) {
+  REQUIRE_LAB();
+  LabelledAddress extra;
+  ASSERT_TRUE(extra.added());
+  const auto adapters = ListAdapters();
+  ASSERT_EQ(adapters.size(), 2u);
+  EXPECT_EQ(adapters[0].name, "eth0");
+  ASSERT_EQ(adapters[0].addresses.size(), 2u);
+  EXPECT_EQ(adapters[0].addresses[1].ipText, LabelledAddress::kAddress);
+  EXPECT_EQ(adapters[0].addresses[1].maskText, netlab::kLan1Mask);
+  EXPECT_EQ(adapters[1].name, "eth1");
+
+  const std::vector<uint32_t> expected{Ip(netlab::kScannerLan1.ip), Ip(LabelledAddress::kAddress),
+                                       Ip(netlab::kScannerLan2.ip)};
+  EXPECT_EQ(OwnIpv4Addresses(), expected);
+
+  uint8_t mac[8] = {};
+  uint32_t length = 6;
+  ASSERT_EQ(SendArp(Ip(LabelledAddress::kAddress), 0, mac, &length), 0);
+  ASSERT_EQ(length, 6u);
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  EXPECT_STREQ(text, netlab::kScannerLan1.mac);
 }
 
 TEST(LabOwnAddresses, BothAddressesInInterfaceOrder) {

@@ -43,7 +43,8 @@ class NeighbourTable : public testing::Test {
   // Takes out whatever this suite may have put in.
   void Clean() {
     platform::RouteSocket nl;
-    for (const char* a : {kFreeLan1, kFreeLan2, netlab::kAlpha.ip, netlab::kLan2Host.ip, netlab::kSilentLan1}) {
+    for (const char* a : {kFreeLan1, kFreeLan2, netlab::kAlpha.ip, netlab::kLan2Host.ip, netlab::kSilentLan1,
+                          netlab::kSilentLan3}) {
       platform::DeleteNeighbour(nl, eth0_, Ip(a));
       platform::DeleteNeighbour(nl, eth1_, Ip(a));
     }
@@ -180,6 +181,32 @@ TEST_F(NeighbourTable, StaticEntrySurvivesFlushAndReAdd) {
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->type, platform::kNeighbourStatic);
   EXPECT_EQ(macOf(*row), kStaticMac);
+}
+
+// A saved static row goes back exactly as read, where AddStaticArpEntry
+// would refuse it or put it elsewhere: off-link, a zero MAC, an address of
+// LAN 1 on eth1.
+TEST_F(NeighbourTable, RestoreStaticEntryPutsTheRowBackAsItWas) {
+  auto row = [](int index, const char* ip, platform::MacAddress mac) {
+    platform::NeighbourRow r;
+    r.interfaceIndex = static_cast<uint32_t>(index);
+    r.address = Ip(ip);
+    std::copy(mac.begin(), mac.end(), r.physAddr);
+    r.physLen = 6;
+    r.type = platform::kNeighbourStatic;
+    return r;
+  };
+  const std::vector<platform::NeighbourRow> saved = {row(eth0_, netlab::kSilentLan3, kStaticMac),
+                                                     row(eth0_, kFreeLan1, platform::MacAddress{}),
+                                                     row(eth1_, netlab::kSilentLan1, kStaticMac)};
+  for (const platform::NeighbourRow& r : saved) {
+    ASSERT_EQ(platform::RestoreStaticEntry(r), 0);
+    auto back = RowFor(r.address, static_cast<int>(r.interfaceIndex));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->type, platform::kNeighbourStatic);
+    EXPECT_EQ(back->physLen, 6u);
+    EXPECT_TRUE(std::equal(r.physAddr, r.physAddr + 6, back->physAddr));
+  }
 }
 
 TEST_F(NeighbourTable, FlushOfInterfaceWithoutEntriesSucceeds) {

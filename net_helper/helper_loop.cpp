@@ -1,0 +1,373 @@
+#include "net_helper/helper_loop.h"
+
+#include <arpa/inet.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/icmp.h>
+#include <linux/if_arp.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "net_helper/capabilities.h"
+#include "platform/icmp_echo.h"
+#include "platform/icmp_packet.h"
+
+namespace net_helper {
+
+using namespace platform::helper;
+using platform::InterfaceInfo;
+
+namespace {
+
+// How long an interface list serves before it is read again.
+constexpr std::chrono::seconds kInterfaceListAge{1};
+// Records read from the peer per turn of the loop, so that replies and
+// deadlines are served between bursts of requests.
+constexpr int kRecordsPerTurn = 64;
+// Room for the largest IPv4 datagram, so that no ICMP answer is cut short.
+constexpr size_t kIcmpBufferSize = 65536;
+
+Answer Reply(uint32_t id, Op op, Result result) {
+  Answer answer;
+  answer.id = id;
+  answer.op = op;
+  answer.result = result;
+  return answer;
+}
+
+bool IsEthernet(const InterfaceInfo& info) {
+  return info.hardwareType == ARPHRD_ETHER && info.hardwareLen == ETH_ALEN;
+}
+
+sockaddr_ll BroadcastOn(int interfaceIndex) {
+  sockaddr_ll to{};
+  to.sll_family = AF_PACKET;
+  to.sll_protocol = htons(ETH_P_ARP);
+  to.sll_ifindex = interfaceIndex;
+  to.sll_halen = ETH_ALEN;
+  std::fill_n(to.sll_addr, ETH_ALEN, 0xFF);
+  return to;
+}
+
+bool SendFrame(int fd, int interfaceIndex, const platform::ArpFrameBytes& frame) {
+  const sockaddr_ll to = BroadcastOn(interfaceIndex);
+  return sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+         static_cast<ssize_t>(frame.size());
+}
+
+uint16_t ProcessIdentifier() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint16_t>(static_cast<uint32_t>(getpid()) ^ static_cast<uint32_t>(now.tv_nsec));
+}
+
+}  // namespace
+
+HelperSockets::HelperSockets() {
+  {
+    EffectiveCapability raw(CAP_NET_RAW);
+    // Unbound: one socket hears the ARP replies of every interface.
+    arp_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ARP));
+    icmp_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+  }
+  if (arp_ >= 0) {
+    std::vector<sock_filter> code = platform::ArpReplyFilter(std::nullopt);
+    const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    if (setsockopt(arp_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+      close(arp_);
+      arp_ = -1;
+    }
+  }
+  if (icmp_ >= 0) {
+    // The socket sees every ICMP message of the namespace: only the types
+    // that can answer an echo come through (a set bit drops a type).
+    icmp_filter filter{};
+    filter.data = ~platform::icmp::EchoAnswerTypes();
+    setsockopt(icmp_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+  }
+  {
+    EffectiveCapability admin(CAP_NET_ADMIN);
+    admin_.emplace();
+  }
+  DropPermitted(CAP_NET_RAW);  // every raw socket we need is made
+}
+
+HelperSockets::~HelperSockets() {
+  if (arp_ >= 0) close(arp_);
+  if (icmp_ >= 0) close(icmp_);
+}
+
+template <typename Match>
+std::optional<InterfaceInfo> InterfaceCache::Find(Match match, Clock::time_point now) {
+  auto search = [&]() -> std::optional<InterfaceInfo> {
+    auto it = std::find_if(interfaces_.begin(), interfaces_.end(), match);
+    if (it == interfaces_.end()) return std::nullopt;
+    return *it;
+  };
+  const bool fresh = readAt_ && now - *readAt_ < kInterfaceListAge;
+  if (fresh) {
+    if (auto found = search()) return found;
+  }
+  // Stale, or a miss that a newer list may fill: read once more.
+  if (std::optional<std::vector<InterfaceInfo>> read = platform::ReadInterfaces()) {
+    interfaces_ = std::move(*read);
+    readAt_ = now;
+  }
+  return search();
+}
+
+std::optional<InterfaceInfo> InterfaceCache::ByIndex(int index, Clock::time_point now) {
+  return Find([index](const InterfaceInfo& i) { return i.index == index; }, now);
+}
+
+std::optional<InterfaceInfo> InterfaceCache::Owning(uint32_t address, Clock::time_point now) {
+  return Find(
+      [address](const InterfaceInfo& i) {
+        return std::any_of(i.ipv4.begin(), i.ipv4.end(),
+                           [address](const platform::Ipv4Address& a) { return a.address == address; });
+      },
+      now);
+}
+
+HelperLoop::HelperLoop(int peer, HelperSockets& sockets)
+    : peer_(peer), sockets_(sockets), identifier_(ProcessIdentifier()), icmpBuffer_(kIcmpBufferSize) {}
+
+int HelperLoop::Run() {
+  if (!Send(Reply(0, Op::kHello, Result::kOk))) return 1;
+  while (!peerGone_) {
+    pollfd fds[3] = {{peer_, POLLIN, 0}, {sockets_.arp(), POLLIN, 0}, {sockets_.icmp(), POLLIN, 0}};
+    const std::optional<timespec> wait = WaitUntilNextDeadline();
+    if (ppoll(fds, 3, wait ? &*wait : nullptr, nullptr) < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    if (fds[0].revents != 0) ReadRecords();
+    if (peerGone_) break;
+    if (fds[1].revents & POLLIN) ReadArpReplies();
+    if (fds[2].revents & (POLLIN | POLLERR)) ReadIcmpAnswers();
+    ServeDeadlines();
+  }
+  return 0;
+}
+
+// To the nanosecond: a wait rounded up to whole milliseconds would make
+// every ARP query a little longer than its 1.25 s, and a /16 scan asks
+// 65,536 of them.
+std::optional<timespec> HelperLoop::WaitUntilNextDeadline() const {
+  std::optional<Clock::time_point> next = arp_.NextDeadline();
+  if (const auto echo = echo_.NextDeadline(); echo && (!next || *echo < *next)) next = echo;
+  if (!next) return std::nullopt;
+  const long long left = std::max<long long>(0, std::chrono::nanoseconds(*next - Clock::now()).count());
+  return timespec{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+}
+
+void HelperLoop::ReadRecords() {
+  // One byte more than the longest record: a longer one shows as too long.
+  uint8_t buffer[kEchoRequestSize + 1];
+  for (int i = 0; i < kRecordsPerTurn; ++i) {
+    const ssize_t n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) peerGone_ = true;
+      return;
+    }
+    // End of file. (An empty record reads the same; a peer that sends one
+    // ends its own helper.)
+    if (n == 0) {
+      peerGone_ = true;
+      return;
+    }
+    Handle(std::span<const uint8_t>(buffer, std::min(static_cast<size_t>(n), sizeof buffer)));
+  }
+}
+
+void HelperLoop::Handle(std::span<const uint8_t> record) {
+  const std::optional<Request> request = ReadRequest(record);
+  if (!request) {
+    Send(Reply(RecordId(record), Op::kHello, Result::kRefused));
+    return;
+  }
+  const uint32_t id = request->id;
+  const Op op = OpOf(*request);
+  const bool waits = op == Op::kArp || op == Op::kEcho;
+  std::optional<Answer> answer;
+  if (CheckRequest(*request) != Result::kOk) {
+    answer = Reply(id, op, Result::kRefused);
+  } else if (waits && arp_.size() + echo_.size() >= kMaxPendingRequests) {
+    answer = Reply(id, op, Result::kBusy);
+  } else if (const auto* arp = std::get_if<ArpRequest>(&request->body)) {
+    answer = HandleArp(id, *arp);
+  } else if (const auto* echo = std::get_if<EchoRequest>(&request->body)) {
+    answer = HandleEcho(id, *echo);
+  } else if (const auto* flush = std::get_if<FlushRequest>(&request->body)) {
+    answer = HandleFlush(id, *flush);
+  } else if (const auto* add = std::get_if<AddPermanentRequest>(&request->body)) {
+    answer = HandleAdd(id, *add);
+  }
+  if (answer) Send(*answer);
+}
+
+std::optional<Answer> HelperLoop::HandleArp(uint32_t id, const ArpRequest& request) {
+  const Clock::time_point now = Clock::now();
+  const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.target, request.source);
+  switch (route.kind) {
+    case platform::RouteToHost::kLookupFailed:
+      return Reply(id, Op::kArp, Result::kFailed);
+    case platform::RouteToHost::kOwnAddress: {
+      // Our own address answers with its interface's address, no traffic.
+      const std::optional<InterfaceInfo> own = interfaces_.Owning(request.target, now);
+      if (!own || own->hardwareLen == 0) return Reply(id, Op::kArp, Result::kNotOnLink);
+      Answer answer = Reply(id, Op::kArp, Result::kOk);
+      answer.hardwareLength = static_cast<uint8_t>(std::min<uint32_t>(own->hardwareLen, kMaxHardwareLength));
+      std::copy_n(own->hardwareAddr, answer.hardwareLength, answer.hardware.begin());
+      return answer;
+    }
+    case platform::RouteToHost::kOnLink:
+      break;
+    default:
+      return Reply(id, Op::kArp, Result::kNotOnLink);
+  }
+  const std::optional<InterfaceInfo> iface = interfaces_.ByIndex(route.interfaceIndex, now);
+  if (!iface) return Reply(id, Op::kArp, Result::kFailed);
+  if (!IsEthernet(*iface)) return Reply(id, Op::kArp, Result::kUnsupported);
+  // The request names us as its sender: only an address of this interface,
+  // never one a peer asks for (receivers learn the pair from the request).
+  uint32_t source = request.source != 0 ? request.source : route.preferredSource;
+  if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
+  const bool own = std::any_of(iface->ipv4.begin(), iface->ipv4.end(),
+                               [source](const platform::Ipv4Address& a) { return a.address == source; });
+  if (!own) return Reply(id, Op::kArp, Result::kRefused);
+
+  platform::MacAddress mac{};
+  std::copy_n(iface->hardwareAddr, mac.size(), mac.begin());
+  const platform::ArpFrameBytes frame = platform::MarshalArpRequest(mac, source, request.target);
+  if (!SendFrame(sockets_.arp(), iface->index, frame)) return Reply(id, Op::kArp, Result::kFailed);
+  arp_.Add(id, request.target, iface->index, frame, Clock::now());
+  return std::nullopt;
+}
+
+std::optional<Answer> HelperLoop::HandleEcho(uint32_t id, const EchoRequest& request) {
+  const Clock::time_point now = Clock::now();
+  const std::optional<uint16_t> sequence =
+      echo_.Add(id, request.target, now, now + std::chrono::milliseconds(request.timeoutMs));
+  if (!sequence) return Reply(id, Op::kEcho, Result::kBusy);
+  const std::vector<uint8_t> message = platform::icmp::BuildEchoRequest(identifier_, *sequence, request.payload);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = request.target;
+  if (sendto(sockets_.icmp(), message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+             sizeof to) < 0) {
+    // As an echo of our own would report it: the status of the refusal.
+    const int error = errno;
+    echo_.Take(*sequence, request.target);
+    Answer answer = Reply(id, Op::kEcho, Result::kOk);
+    answer.echoStatus = platform::icmp::LocalErrorStatus(error);
+    return answer;
+  }
+  return std::nullopt;
+}
+
+Answer HelperLoop::HandleFlush(uint32_t id, const FlushRequest& request) {
+  if (!interfaces_.ByIndex(static_cast<int>(request.interfaceIndex), Clock::now())) {
+    return Reply(id, Op::kFlushDynamic, Result::kRefused);
+  }
+  EffectiveCapability admin(CAP_NET_ADMIN);
+  // Only what the kernel learnt: permanent entries are the user's.
+  const int error = platform::FlushNeighbours(sockets_.admin(), static_cast<int>(request.interfaceIndex), true);
+  return Reply(id, Op::kFlushDynamic, error == 0 ? Result::kOk : Result::kFailed);
+}
+
+Answer HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
+  int interfaceIndex = static_cast<int>(request.interfaceIndex);
+  if (interfaceIndex == 0) {
+    // Placed by route, as the static-ARP list does: on-link only.
+    const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.address, 0);
+    if (route.kind == platform::RouteToHost::kLookupFailed) return Reply(id, Op::kAddPermanent, Result::kFailed);
+    if (route.kind != platform::RouteToHost::kOnLink) return Reply(id, Op::kAddPermanent, Result::kNotOnLink);
+    interfaceIndex = route.interfaceIndex;
+  } else if (!interfaces_.ByIndex(interfaceIndex, Clock::now())) {
+    return Reply(id, Op::kAddPermanent, Result::kRefused);
+  }
+  EffectiveCapability admin(CAP_NET_ADMIN);
+  const int error = platform::AddPermanentNeighbour(sockets_.admin(), interfaceIndex, request.address,
+                                                    request.hardware.data(), request.hardwareLength);
+  return Reply(id, Op::kAddPermanent, error == 0 ? Result::kOk : Result::kFailed);
+}
+
+void HelperLoop::ReadArpReplies() {
+  for (;;) {
+    uint8_t buffer[platform::kArpSnapLen];
+    sockaddr_ll from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = recvfrom(sockets_.arp(), buffer, sizeof buffer, MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n < 0) return;  // EAGAIN: nothing more queued
+    if (from.sll_pkttype == PACKET_OUTGOING) continue;
+    const auto frame = platform::UnmarshalArpFrame(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
+    if (!frame || !platform::IsArpReplyFrom(*frame, frame->senderIp)) continue;
+    for (uint32_t id : arp_.Answered(frame->senderIp, from.sll_ifindex)) {
+      Answer answer = Reply(id, Op::kArp, Result::kOk);
+      answer.hardwareLength = static_cast<uint8_t>(frame->senderMac.size());
+      std::copy(frame->senderMac.begin(), frame->senderMac.end(), answer.hardware.begin());
+      Send(answer);
+    }
+  }
+}
+
+void HelperLoop::ReadIcmpAnswers() {
+  std::vector<uint8_t>& buffer = icmpBuffer_;
+  for (;;) {
+    const ssize_t n = recv(sockets_.icmp(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      continue;  // a queued error of the socket, now cleared
+    }
+    const auto answer = platform::icmp::ReadRawDatagram(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
+    if (!answer || answer->identifier != identifier_) continue;
+    const std::optional<PendingEcho> pending = echo_.Take(answer->sequence, answer->destination);
+    if (!pending) continue;  // late, duplicate or someone else's
+    Answer reply = Reply(pending->id, Op::kEcho, Result::kOk);
+    reply.address = answer->outcome.responder;
+    reply.echoStatus = answer->outcome.status;
+    reply.roundTripMs = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pending->sentAt).count());
+    reply.dataSize = static_cast<uint16_t>(std::min<size_t>(answer->outcome.dataSize, UINT16_MAX));
+    Send(reply);
+  }
+}
+
+void HelperLoop::ServeDeadlines() {
+  const Clock::time_point now = Clock::now();
+  PendingArpTable::Due due = arp_.TakeDue(now);
+  for (const PendingArp& again : due.resend) {
+    if (!SendFrame(sockets_.arp(), again.interfaceIndex, again.frame)) {
+      arp_.Remove(again.id);
+      Send(Reply(again.id, Op::kArp, Result::kFailed));
+    }
+  }
+  for (uint32_t id : due.expired) Send(Reply(id, Op::kArp, Result::kNoAnswer));
+  for (const PendingEcho& expired : echo_.TakeExpired(now)) {
+    Answer answer = Reply(expired.id, Op::kEcho, Result::kOk);
+    answer.echoStatus = platform::kIpReqTimedOut;
+    Send(answer);
+  }
+}
+
+bool HelperLoop::Send(const Answer& answer) {
+  const auto bytes = WriteAnswer(answer);
+  for (;;) {
+    if (send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) return true;
+    if (errno != EINTR) break;
+  }
+  peerGone_ = true;
+  return false;
+}
+
+}  // namespace net_helper

@@ -1,0 +1,19 @@
+// lantrova-net-helper: the one binary with cap_net_raw and cap_net_admin.
+// A program starts it with its end of a socket pair as descriptor 3 and
+// asks it for ARP, ICMP echo and neighbour-table work; it ends when the
+// program closes its end. Exit codes: 0 the peer closed; 2 not started the
+// way the programs start it; 3 the privileged sockets could not be made
+// (no capabilities); 1 the loop failed.
+#include "net_helper/capabilities.h"
+#include "net_helper/helper_loop.h"
+#include "net_helper/process_setup.h"
+
+int main() {
+  if (!net_helper::PrepareProcess()) return 2;
+  if (!net_helper::KeepOnlyNetworkCapabilities()) return 3;
+  net_helper::HelperSockets sockets;
+  // Without its sockets the helper says nothing and ends: the program sees
+  // its end of file before any hello and does without.
+  if (!sockets.ok()) return 3;
+  return net_helper::HelperLoop(net_helper::kPeerDescriptor, sockets).Run();
+}

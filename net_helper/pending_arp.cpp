@@ -1,0 +1,48 @@
+#include "net_helper/pending_arp.h"
+
+#include <algorithm>
+
+#include "platform/arp.h"
+
+namespace net_helper {
+
+void PendingArpTable::Add(uint32_t id, uint32_t target, int interfaceIndex, const platform::ArpFrameBytes& frame,
+                          Clock::time_point sentAt) {
+  const std::chrono::milliseconds wait(platform::kArpFirstTimeoutMs);
+  pending_.push_back(PendingArp{id, target, interfaceIndex, frame, 1, wait, sentAt + wait});
+}
+
+std::vector<uint32_t> PendingArpTable::Answered(uint32_t sender, int interfaceIndex) {
+  std::vector<uint32_t> ids;
+  std::erase_if(pending_, [&](const PendingArp& p) {
+    if (p.target != sender || p.interfaceIndex != interfaceIndex) return false;
+    ids.push_back(p.id);
+    return true;
+  });
+  return ids;
+}
+
+PendingArpTable::Due PendingArpTable::TakeDue(Clock::time_point now) {
+  Due due;
+  std::erase_if(pending_, [&](PendingArp& p) {
+    if (p.deadline > now) return false;
+    if (p.attempt >= platform::kArpAttempts) {
+      due.expired.push_back(p.id);
+      return true;
+    }
+    // The next wait counts from the end of this one, not from now, so that
+    // a busy moment does not stretch the whole query.
+    ++p.attempt;
+    p.wait = p.wait * platform::kArpBackoffPercent / 100;
+    p.deadline += p.wait;
+    due.resend.push_back(p);
+    return false;
+  });
+  return due;
+}
+
+void PendingArpTable::Remove(uint32_t id) {
+  std::erase_if(pending_, [id](const PendingArp& p) { return p.id == id; });
+}
+
+}  // namespace net_helper

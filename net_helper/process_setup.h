@@ -1,0 +1,15 @@
+#pragma once
+// What the helper does first, before it trusts anything it was started with:
+// an empty environment, descriptors 0-2 on /dev/null when they were closed,
+// every descriptor but its peer's closed, no inherited signal dispositions,
+// and a check that the peer is what the programs hand over.
+namespace net_helper {
+
+// The descriptor on which the program hands over its end of the socket pair.
+inline constexpr int kPeerDescriptor = 3;
+
+// True when the process is ready to serve on kPeerDescriptor: an AF_UNIX
+// SOCK_SEQPACKET socket.
+bool PrepareProcess();
+
+}  // namespace net_helper

@@ -1,0 +1,42 @@
+#pragma once
+// The machine's network interfaces with their IPv4 addresses, read through
+// rtnetlink: the one reader of the interface list in this layer. Internal
+// to platform/ and the network helper; the programs use adapters.h and
+// local_host.h. Addresses in network byte order.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Ipv4Address {
+  uint32_t address = 0;
+  uint32_t mask = 0;
+};
+
+// One link. An address belongs to the link whose index the kernel gives
+// it; a label such as "eth0:1" only names the address, so a second address
+// of eth0 is one more entry of eth0, never another interface.
+struct InterfaceInfo {
+  int index = 0;
+  std::string name;  // the link's name
+  bool up = false;   // administratively up
+  bool loopback = false;
+  unsigned short hardwareType = 0;  // ARPHRD_*
+  uint8_t hardwareAddr[8] = {};
+  uint32_t hardwareLen = 0;
+  std::vector<Ipv4Address> ipv4;  // in the kernel's order
+};
+
+// Every link in index order with its IPv4 addresses; nothing when the
+// kernel could not be asked (no descriptor, a netlink error).
+std::optional<std::vector<InterfaceInfo>> ReadInterfaces();
+
+// The interface with this index, or the one that carries ip as one of its
+// own addresses. Nothing when there is none, and also when the list could
+// not be read: *failed tells the two apart.
+std::optional<InterfaceInfo> InterfaceByIndex(int index, bool* failed = nullptr);
+std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip, bool* failed = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+#include "platform/net_helper_calls.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netlink/errno.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/arp.h"
+#include "platform/arp_packet.h"
+#include "platform/arp_paths.h"
+#include "platform/net_helper_client.h"
+
+namespace platform {
+namespace {
+
+using helper::Answer;
+using helper::Result;
+using std::chrono::milliseconds;
+
+// Negative results of the neighbour-table calls, as the in-process calls
+// give them (libnl's errors): a malformed or refused entry, an address with
+// no on-link route, anything else.
+constexpr int kRefusedEntry = -NLE_INVAL;
+constexpr int kNotOnLinkEntry = -NLE_NOADDR;
+constexpr int kFailedEntry = -NLE_FAILURE;
+
+// The helper's answer, or why there is none: nothing when it is gone (the
+// caller goes in-process), a failed answer when it did not answer in time.
+std::optional<Answer> Ask(NetHelperConnection& connection, helper::Request request, milliseconds bound) {
+  std::optional<Answer> answer = connection.Ask(std::move(request), bound + NetHelperConnection::kAnswerSlack);
+  if (answer) return answer;
+  if (!connection.alive()) return std::nullopt;
+  Answer silence;
+  silence.result = Result::kFailed;
+  return silence;
+}
+
+int EntryResult(Result result) {
+  switch (result) {
+    case Result::kOk: return 0;
+    case Result::kRefused: return kRefusedEntry;
+    case Result::kNotOnLink: return kNotOnLinkEntry;
+    default: return kFailedEntry;
+  }
+}
+
+// The neighbour operations are quick: a bound for the helper's netlink work.
+constexpr milliseconds kTableWorkBound{5000};
+
+}  // namespace
+
+std::optional<int> SendArpThroughHelper(NetHelperConnection& connection, uint32_t destIp, uint32_t sourceIp,
+                                        uint8_t* physAddr, uint32_t* physLen) {
+  if (!physAddr || !physLen) return kArpBadArgument;
+  const uint32_t capacity = *physLen;
+  auto fail = [&](int result) {
+    if (result != kArpLocalFailure) *physLen = 0;
+    return result;
+  };
+  if (destIp == INADDR_ANY || destIp == INADDR_NONE) return fail(kArpBadArgument);
+  const std::optional<Answer> answer =
+      Ask(connection, {0, helper::ArpRequest{destIp, sourceIp}}, milliseconds(ArpTotalTimeoutMs()));
+  if (!answer) return std::nullopt;
+  switch (answer->result) {
+    case Result::kOk:
+      if (capacity < answer->hardwareLength) return fail(kArpBufferTooSmall);
+      std::copy_n(answer->hardware.begin(), answer->hardwareLength, physAddr);
+      *physLen = answer->hardwareLength;
+      return 0;
+    case Result::kNoAnswer:
+      return fail(kArpNoAnswer);
+    case Result::kNotOnLink:
+    case Result::kRefused:  // nothing the kernel would send an ARP request to
+      return fail(kArpNotOnLink);
+    case Result::kUnsupported:
+      // Not Ethernet: the kernel resolves it, as without privileges.
+      return SendArpVia(ArpPath::kKernelResolver, destIp, sourceIp, physAddr, physLen);
+    case Result::kFailed:
+    case Result::kBusy:
+      break;
+  }
+  return fail(kArpLocalFailure);
+}
+
+std::optional<bool> SendEchoThroughHelper(NetHelperConnection& connection, uint32_t dest, const void* payload,
+                                          size_t payloadLen, uint32_t timeoutMs, EchoReply* reply) {
+  if (reply == nullptr || (payload == nullptr && payloadLen != 0)) return false;
+  // A payload the helper does not carry goes the in-process way.
+  if (payloadLen > helper::kMaxEchoPayload) return std::nullopt;
+  const uint32_t wait = std::min(timeoutMs, helper::kMaxEchoTimeoutMs);
+  helper::EchoRequest echo{dest, wait, {}};
+  if (payloadLen > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(payload);
+    echo.payload.assign(bytes, bytes + payloadLen);
+  }
+  const std::optional<Answer> answer = Ask(connection, {0, std::move(echo)}, milliseconds(wait));
+  if (!answer) return std::nullopt;
+  *reply = EchoReply{};
+  if (answer->result != Result::kOk) {
+    // Refused (not a host's address) or our own failure: a send that did
+    // not happen, as the system reports one.
+    reply->status = kIpGeneralFailure;
+    return true;
+  }
+  reply->address = answer->address;
+  reply->status = answer->echoStatus;
+  reply->roundTripTimeMs = answer->roundTripMs;
+  reply->dataSize = answer->dataSize;
+  return true;
+}
+
+std::optional<int> FlushThroughHelper(NetHelperConnection& connection, uint32_t interfaceIndex) {
+  const std::optional<Answer> answer = Ask(connection, {0, helper::FlushRequest{interfaceIndex}}, kTableWorkBound);
+  if (!answer) return std::nullopt;
+  return EntryResult(answer->result);
+}
+
+std::optional<int> AddStaticThroughHelper(NetHelperConnection& connection, const std::string& ipText,
+                                          const std::string& macText) {
+  in_addr ip{};
+  if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return kRefusedEntry;
+  const std::optional<MacAddress> mac = ParseMacText(macText);
+  if (!mac) return kRefusedEntry;
+  helper::AddPermanentRequest add{0, ip.s_addr, static_cast<uint8_t>(mac->size()), {}};
+  std::copy(mac->begin(), mac->end(), add.hardware.begin());
+  const std::optional<Answer> answer = Ask(connection, {0, add}, kTableWorkBound);
+  if (!answer) return std::nullopt;
+  return EntryResult(answer->result);
+}
+
+std::optional<int> RestoreThroughHelper(NetHelperConnection& connection, const NeighbourRow& row) {
+  helper::AddPermanentRequest add{row.interfaceIndex, row.address,
+                                  static_cast<uint8_t>(std::min<uint32_t>(row.physLen, helper::kMaxHardwareLength)), {}};
+  std::copy_n(row.physAddr, add.hardwareLength, add.hardware.begin());
+  const std::optional<Answer> answer = Ask(connection, {0, add}, kTableWorkBound);
+  if (!answer) return std::nullopt;
+  return EntryResult(answer->result);
+}
+
+}  // namespace platform

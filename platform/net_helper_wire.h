@@ -1,0 +1,121 @@
+#pragma once
+// The records between a program and its network helper (net_helper/), read
+// and written without I/O. One record per SOCK_SEQPACKET message, each of a
+// fixed size for its kind, checked exactly; every field little-endian,
+// addresses as the four bytes they are on the wire (network byte order).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace platform::helper {
+
+inline constexpr uint32_t kMagic = 0x484E544C;  // "LTNH" as the record's first four bytes
+inline constexpr uint16_t kVersion = 1;
+
+enum class Op : uint16_t {
+  kHello = 0,         // answer only, sent once: the helper holds its sockets and serves
+  kArp = 1,           // ARP request/answer for one address
+  kEcho = 2,          // one ICMP echo request
+  kFlushDynamic = 3,  // delete the entries the kernel learnt on one interface
+  kAddPermanent = 4,  // add or replace one permanent entry
+};
+
+// Bounds the helper holds every request to: an echo payload (the programs
+// send 32 bytes), an echo wait, a hardware address.
+inline constexpr size_t kMaxEchoPayload = 256;
+inline constexpr uint32_t kMaxEchoTimeoutMs = 60000;
+inline constexpr size_t kMaxHardwareLength = 8;
+
+// Record sizes: a 12-byte header (magic, version, op, id), then the fields.
+inline constexpr size_t kHeaderSize = 12;
+inline constexpr size_t kArpRequestSize = kHeaderSize + 8;                         // target, source
+inline constexpr size_t kEchoRequestSize = kHeaderSize + 12 + kMaxEchoPayload;      // target, wait, length
+inline constexpr size_t kFlushRequestSize = kHeaderSize + 4;                        // interface
+inline constexpr size_t kAddPermanentRequestSize = kHeaderSize + 12 + kMaxHardwareLength;
+inline constexpr size_t kAnswerSize = kHeaderSize + 28;
+
+struct ArpRequest {
+  uint32_t target = 0;
+  uint32_t source = 0;  // 0: the interface's own address
+};
+
+struct EchoRequest {
+  uint32_t target = 0;
+  uint32_t timeoutMs = 0;
+  std::vector<uint8_t> payload;  // at most kMaxEchoPayload bytes
+};
+
+struct FlushRequest {
+  uint32_t interfaceIndex = 0;
+};
+
+// interfaceIndex 0: on the interface whose route reaches the address, which
+// must be on-link (the static-ARP list); otherwise exactly on that interface
+// (a saved entry put back as it was).
+struct AddPermanentRequest {
+  uint32_t interfaceIndex = 0;
+  uint32_t address = 0;
+  uint8_t hardwareLength = 0;
+  std::array<uint8_t, kMaxHardwareLength> hardware{};
+};
+
+struct Request {
+  uint32_t id = 0;
+  std::variant<ArpRequest, EchoRequest, FlushRequest, AddPermanentRequest> body;
+};
+
+enum class Result : int32_t {
+  kOk = 0,
+  kRefused = 1,      // the request broke a rule; nothing was done
+  kNotOnLink = 2,    // ARP: no directly attached subnet holds the address
+  kNoAnswer = 3,     // ARP: nobody answered in time
+  kFailed = 4,       // the helper's own side or the kernel failed
+  kBusy = 5,         // too many requests pending; nothing was done
+  kUnsupported = 6,  // ARP: the interface is not Ethernet
+};
+
+struct Answer {
+  uint32_t id = 0;
+  Op op = Op::kHello;
+  Result result = Result::kOk;
+  uint32_t address = 0;      // echo: who answered
+  uint32_t echoStatus = 0;   // echo: the IP_STATUS value
+  uint32_t roundTripMs = 0;  // echo
+  uint16_t dataSize = 0;     // echo: bytes echoed
+  uint8_t hardwareLength = 0;                      // ARP
+  std::array<uint8_t, kMaxHardwareLength> hardware{};  // ARP
+};
+
+// The kind of a request, as its record names it.
+Op OpOf(const Request& request);
+
+std::vector<uint8_t> WriteRequest(const Request& request);
+
+// One record as read: nothing unless its size is exactly its kind's, the
+// magic, version and kind are ours, every reserved or unused byte is zero
+// and the lengths are within their bounds. A record read back is written
+// as the same bytes.
+std::optional<Request> ReadRequest(std::span<const uint8_t> record);
+
+// The id in a record's header, so that a refused record's answer reaches its
+// waiter; 0 when the record is too short to hold one.
+uint32_t RecordId(std::span<const uint8_t> record);
+
+std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer);
+std::optional<Answer> ReadAnswer(std::span<const uint8_t> record);
+
+// An address that names one host: not in 0.0.0.0/8, not multicast, not the
+// reserved block 240.0.0.0/4 or the broadcast address.
+bool IsUnicastAddress(uint32_t networkOrder);
+
+// The rules that need no look at the system: unicast targets, a source that
+// is 0 or unicast, a wait and a payload within bounds, an interface for a
+// flush, an Ethernet address for an entry placed by route. kOk or kRefused;
+// the helper then checks interfaces and routes.
+Result CheckRequest(const Request& request);
+
+}  // namespace platform::helper

@@ -1,0 +1,85 @@
+#include "platform/net_means.h"
+
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <initializer_list>
+
+#include "platform/net_helper_client.h"
+#include "platform/unique_fd.h"
+
+namespace platform {
+namespace {
+
+// The process's one helper: set at start-up (or by a test), read by every
+// thread that asks the network.
+struct HelperSlot {
+  std::unique_ptr<NetHelperConnection> owner;
+  std::atomic<NetHelperConnection*> active{nullptr};
+};
+
+HelperSlot& Slot() {
+  static HelperSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+namespace detail {
+
+NetHelperConnection* ActiveNetHelper() {
+  NetHelperConnection* helper = Slot().active.load(std::memory_order_acquire);
+  return helper != nullptr && helper->alive() ? helper : nullptr;
+}
+
+void UseNetHelper(std::unique_ptr<NetHelperConnection> helper) {
+  HelperSlot& slot = Slot();
+  slot.active.store(helper.get(), std::memory_order_release);
+  slot.owner = std::move(helper);
+}
+
+bool HoldsNetworkCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : {CAP_NET_RAW, CAP_NET_ADMIN}) {
+    if ((data[capability / 32].effective & (1U << (capability % 32))) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+std::string NetHelperPathBesideProgram() {
+  char program[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return {};
+  std::string path(program, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash + 1) + kNetHelperFileName;
+}
+
+NetMeans StartNetMeans() {
+  if (detail::HoldsNetworkCapabilities()) return NetMeans::kPrivileged;
+  const std::string path = NetHelperPathBesideProgram();
+  if (!path.empty()) detail::UseNetHelper(NetHelperConnection::Start(path));
+  return CurrentNetMeans();
+}
+
+NetMeans CurrentNetMeans() {
+  if (detail::ActiveNetHelper() != nullptr) return NetMeans::kHelper;
+  return detail::HoldsNetworkCapabilities() ? NetMeans::kPrivileged : NetMeans::kUnprivileged;
+}
+
+bool PingSocketAllowed() {
+  UniqueFd probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+  return probe.get() >= 0;
+}
+
+}  // namespace platform

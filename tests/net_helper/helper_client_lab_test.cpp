@@ -1,0 +1,187 @@
+// The platform's calls through a real network helper in the lab's scanner
+// namespace: the programs' contracts hold, 512 threads share one helper and
+// its few descriptors, and a helper that dies leaves the calls working
+// in-process.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/arp.h"
+#include "platform/icmp_echo.h"
+#include "platform/neighbour_netlink.h"
+#include "platform/neighbour_table.h"
+#include "platform/net_helper_client.h"
+#include "platform/net_means.h"
+#include "tests/netlab/lab_topology.h"
+#include "tests/platform/arp_lab_support.h"
+#include "tests/platform/lab_guard.h"
+
+namespace {
+
+using arplab::Ip;
+
+int OpenDescriptors() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+std::string MacText(const uint8_t* mac) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  return text;
+}
+
+// The platform with the built helper in charge, as a test asks for it.
+class ThroughHelper : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_LAB();
+    auto helper = platform::NetHelperConnection::Start(LANTROVA_NET_HELPER);
+    ASSERT_NE(helper, nullptr) << "the helper did not start";
+    child_ = helper->child();
+    platform::detail::UseNetHelper(std::move(helper));
+    ASSERT_EQ(platform::CurrentNetMeans(), platform::NetMeans::kHelper);
+  }
+  void TearDown() override {
+    platform::detail::UseNetHelper(nullptr);
+    platform::RouteSocket nl;
+    for (const char* a : {"198.18.1.123", "198.18.3.123"}) {
+      platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(a));
+    }
+  }
+  pid_t child_ = -1;
+};
+
+struct ArpResult {
+  int result = -1;
+  uint32_t length = 6;
+  uint8_t mac[8] = {};
+};
+
+ArpResult Ask(const char* ip) {
+  ArpResult r;
+  std::fill(std::begin(r.mac), std::end(r.mac), 0xFF);
+  r.result = platform::SendArp(Ip(ip), 0, r.mac, &r.length);
+  return r;
+}
+
+TEST_F(ThroughHelper, SendArpKeepsItsContract) {
+  const ArpResult alpha = Ask(netlab::kAlpha.ip);
+  EXPECT_EQ(alpha.result, 0);
+  EXPECT_EQ(alpha.length, 6u);
+  EXPECT_EQ(MacText(alpha.mac), netlab::kAlpha.mac);
+  EXPECT_EQ(alpha.mac[6], 0xFF) << "bytes after the address stay";
+
+  const ArpResult own = Ask(netlab::kScannerLan1.ip);
+  EXPECT_EQ(own.result, 0);
+  EXPECT_EQ(MacText(own.mac), netlab::kScannerLan1.mac);
+
+  const ArpResult silent = Ask(netlab::kSilentLan1);
+  EXPECT_EQ(silent.result, platform::kArpNoAnswer);
+  EXPECT_EQ(silent.length, 0u);
+  EXPECT_EQ(silent.mac[0], 0xFF);
+
+  const ArpResult remote = Ask(netlab::kRemoteAgent.ip);
+  EXPECT_EQ(remote.result, platform::kArpNotOnLink);
+  EXPECT_EQ(remote.length, 0u);
+}
+
+TEST_F(ThroughHelper, SendEchoKeepsItsContract) {
+  const std::string payload(32, ' ');
+  platform::EchoReply reply;
+  ASSERT_TRUE(platform::SendEcho(Ip(netlab::kAlpha.ip), payload.data(), payload.size(), 1500, &reply));
+  EXPECT_EQ(reply.status, platform::kIpSuccess);
+  EXPECT_EQ(reply.address, Ip(netlab::kAlpha.ip));
+  EXPECT_EQ(reply.dataSize, 32);
+  ASSERT_TRUE(platform::SendEcho(Ip(netlab::kSilentLan1), payload.data(), payload.size(), 300, &reply));
+  EXPECT_EQ(reply.status, platform::kIpReqTimedOut);
+}
+
+TEST_F(ThroughHelper, NeighbourTableWork) {
+  ASSERT_EQ(platform::AddStaticArpEntry("198.18.1.123", "02-4C-54-01-01-23"), 0);
+  EXPECT_LT(platform::AddStaticArpEntry("198.18.3.123", "02-4C-54-03-01-23"), 0) << "behind the router";
+  platform::NeighbourRow offLink;
+  offLink.interfaceIndex = if_nametoindex("eth0");
+  offLink.address = Ip("198.18.3.123");
+  offLink.physLen = 6;  // all zero: put back as it was
+  offLink.type = platform::kNeighbourStatic;
+  ASSERT_EQ(platform::RestoreStaticEntry(offLink), 0);
+  ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kAlpha.ip)).has_value());
+
+  ASSERT_EQ(platform::FlushNeighbourTable(if_nametoindex("eth0")), 0);
+  EXPECT_FALSE(arplab::RowFor(Ip(netlab::kAlpha.ip)).has_value()) << "a learnt entry stayed";
+  for (const char* kept : {"198.18.1.123", "198.18.3.123"}) {
+    const auto row = arplab::RowFor(Ip(kept));
+    ASSERT_TRUE(row.has_value()) << kept;
+    EXPECT_EQ(row->type, platform::kNeighbourStatic) << kept;
+  }
+}
+
+// A level-5 scan's worth of probes at once, each on its own thread as the
+// scan runs them: every answer right, and no socket per thread.
+TEST_F(ThroughHelper, FiveHundredTwelveThreadsShareOneHelper) {
+  std::map<std::string, std::string> live;
+  for (const netlab::LabHost& h : {netlab::kRouterLan1, netlab::kAlpha, netlab::kBravo, netlab::kNoName, netlab::kNmbd,
+                                   netlab::kResponder, netlab::kAgent, netlab::kDns}) {
+    live[h.ip] = h.mac;
+  }
+  // Every look at /proc/self/fd takes a descriptor of its own: not counted.
+  const int before = OpenDescriptors() - 1;
+  std::atomic<bool> done{false};
+  int most = before;
+  std::thread sampler([&] {
+    while (!done.load()) {
+      most = std::max(most, OpenDescriptors() - 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> probes;
+  for (int i = 0; i < 512; ++i) {
+    probes.emplace_back([&, i] {
+      // LAN 1 twice over: 198.18.1.1 to .254, the scanner's .10 included.
+      const std::string ip = "198.18.1." + std::to_string(1 + i % 254);
+      const ArpResult r = Ask(ip.c_str());
+      const auto it = live.find(ip);
+      const bool own = ip == netlab::kScannerLan1.ip;
+      const bool right = it != live.end() ? r.result == 0 && MacText(r.mac) == it->second
+                         : own            ? r.result == 0
+                                          : r.result == platform::kArpNoAnswer && r.length == 0;
+      if (!right) ++wrong;
+    });
+  }
+  for (std::thread& t : probes) t.join();
+  done = true;
+  sampler.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(most, before + 2) << "descriptors grew with the threads";
+}
+
+// The helper goes away mid-run: the calls go on in-process (this test runs
+// privileged) and the process no longer counts as served by a helper.
+TEST_F(ThroughHelper, AfterTheHelperDiesCallsGoOnInProcess) {
+  ASSERT_GT(child_, 0);
+  kill(child_, SIGKILL);
+  for (int i = 0; i < 200 && platform::CurrentNetMeans() == platform::NetMeans::kHelper; ++i) usleep(10000);
+  EXPECT_EQ(platform::CurrentNetMeans(), platform::NetMeans::kPrivileged);
+  const ArpResult alpha = Ask(netlab::kAlpha.ip);
+  EXPECT_EQ(alpha.result, 0);
+  EXPECT_EQ(MacText(alpha.mac), netlab::kAlpha.mac);
+}
+
+}  // namespace
