@@ -163,7 +163,6 @@ int main(int argc, char** argv) {
   scanState.maxSpeedLevel = 5;
   scanState.probeLimit = kProbeLimits[levelNumber - 1];
   ConsolePort port;
-  scanState.mainDialog = &port;
   ThreadProbeLauncher launcher(ProbeEnvironment{&scanState, &NetworkHostQueries(), &port});
   ScanEngine engine(ScanCollaborators{&scanState, &localInterfaces, &port, &launcher, &SystemNeighbourTable(),
                                       &SystemScanClock()});

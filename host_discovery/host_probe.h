@@ -42,10 +42,6 @@ bool ProbeHost(HostRecord& record, int32_t speedLevel, int32_t maxSpeedLevel, Ho
 // the count never misses a probe that has started.
 void RunHostProbe(HostRecord& record, const ProbeEnvironment& environment);
 
-// Thread procedure over the process-wide scan state and the real queries;
-// the parameter is the HostRecord. Returns 0.
-uint32_t HostProbingThread(void* record);
-
 // Starts the thread of one probe. Returns false when no thread could be
 // started; the probe has then not run.
 class ProbeLauncher {

@@ -23,10 +23,3 @@ HostQueries& NetworkHostQueries() {
   static NetworkQueries queries;
   return queries;
 }
-
-uint32_t HostProbingThread(void* record) {
-  const ProbeEnvironment environment{&scanState, &NetworkHostQueries(),
-                                     scanState.mainDialog.load(std::memory_order_acquire)};
-  RunHostProbe(*static_cast<HostRecord*>(record), environment);
-  return 0;
-}

@@ -13,6 +13,7 @@
 #include "host_discovery/host_name.h"
 #include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
+#include "host_discovery/record_text.h"
 #include "host_discovery/snmp_codec.h"
 #include "host_discovery/udp_exchange.h"
 #include "platform/arp.h"
@@ -137,9 +138,11 @@ void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpN
   std::string name;
   if (reverseLookup(address, name)) {
     std::memcpy(hostName, name.data(), Utf8PrefixLength(name, kHostNameSize - 1));
-    return;
+  } else if (snmpName(ipText, hostName) < 0) {
+    std::strcpy(hostName, kUnknownNameText);
   }
-  if (snmpName(ipText, hostName) < 0) std::strcpy(hostName, kUnknownNameText);
+  // Both sources are the peer's word: no control bytes into the record.
+  MaskControlBytes(hostName, kHostNameSize);
 }
 
 void ResolveHostName(const char* ipText, char* hostName) {

@@ -24,6 +24,7 @@ int32_t QueryMacByNetBios(const char* ipText, char* macText);
 
 // Host name for the name column: reverse DNS, else the SNMP system name with
 // "(SNMP)", else "Unknown"; "地址错误" for an invalid address. 64-byte buffer.
+// Control bytes of a learnt name (below 0x20, 0x7F) are written as '?'.
 void ResolveHostName(const char* ipText, char* hostName);
 
 // SNMP GetNext of sysName (UDP 161).

@@ -16,6 +16,11 @@ namespace {
 constexpr uint32_t kThrottlePollMs = 2;
 constexpr uint32_t kWindDownPollMs = 10;
 constexpr uint32_t kRetryStartMs = 10;
+// A probe's thread cannot start when the process is short of threads or
+// memory; the running probes give both back as they end, within seconds.
+// After 3 s of refusals (300 starts, 10 ms apart) the address is given up,
+// so that the scan, and Exit, which waits for every counted probe, end.
+constexpr uint32_t kProbeStartAttempts = 300;
 // Record after the last address: never probed, it ends every sweep.
 constexpr uint64_t kSentinelRecords = 2;
 // The scan reads at most this much of a cell.
@@ -185,14 +190,30 @@ void ScanEngine::DispatchAll(RunState& run) {
     // Counted before its thread exists, so that neither the throttle nor
     // the wind-down nor the exit wait can miss a probe that is starting.
     state.runningProbes.fetch_add(1, std::memory_order_acq_rel);
-    while (!c_.launcher->StartProbe(&record)) c_.clock->SleepMs(kRetryStartMs);
     ++run.handled;
+    if (!StartProbe(record)) {
+      // Handled without a probe: its host is not listed, the progress bar
+      // still steps so that the scan reaches its end, and the count taken
+      // for the probe is given back (last, as a probe's last act).
+      record.status.store(HostSkipped, std::memory_order_relaxed);
+      dialog.StepProgress();
+      state.runningProbes.fetch_sub(1, std::memory_order_acq_rel);
+    }
 
     dialog.SetControlText(kStatusTextId,
                           DispatchStatusText(static_cast<Locality>(record.locality), run.handled, run.size, record.ipText));
     dialog.SetControlText(kHostCounterId, HostCounterText(state.hostsFound.load(std::memory_order_relaxed)));
     Sweep(run);
     if (state.scanning.load(std::memory_order_relaxed) == 0) break;
+  }
+}
+
+bool ScanEngine::StartProbe(HostRecord& record) {
+  for (uint32_t attempt = 1;; ++attempt) {
+    if (c_.launcher->StartProbe(&record)) return true;
+    // Stop and Exit want the scan to end: no more waiting for a thread.
+    if (attempt == kProbeStartAttempts || c_.state->scanning.load(std::memory_order_relaxed) == 0) return false;
+    c_.clock->SleepMs(kRetryStartMs);
   }
 }
 

@@ -86,6 +86,9 @@ class ScanEngine {
  private:
   struct RunState;
   void DispatchAll(RunState& run);
+  // Starts the record's probe, retrying a refused start a bounded number of
+  // times; false when it never started.
+  bool StartProbe(HostRecord& record);
   void WindDown(RunState& run);
   void Sweep(RunState& run);
   void ListRecord(HostRecord& record);

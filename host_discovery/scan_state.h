@@ -2,8 +2,6 @@
 #include <atomic>
 #include <cstdint>
 
-class ScanDialogPort;
-
 // How far the probe of one address has come.
 enum HostStatus : int32_t {
   HostPending = 0,   // not finished; the first such record ends every sweep
@@ -32,9 +30,10 @@ struct HostRecord {
 };
 
 // The process-wide scan variables shared by the dialog, the scan thread and
-// the probes. Every member is one word; there is no lock.
+// the probes. Every member is one word; there is no lock. The probes reach
+// the dialog through the port that their launcher hands them, not through
+// this state.
 struct ScanState {
-  std::atomic<ScanDialogPort*> mainDialog{nullptr};
   std::atomic<int32_t> speedLevel{0};
   std::atomic<int32_t> maxSpeedLevel{0};
   std::atomic<int32_t> probeLimit{0};

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QProgressBar>
+#include <algorithm>
 #include <condition_variable>
 
 #include "scanner_dialog/main_dialog.h"
@@ -14,6 +15,19 @@ namespace {
 QEvent::Type DrainEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
+}
+
+// +1 when the switches enable every control of the group, -1 when they
+// disable every one, 0 otherwise.
+int GroupDirection(std::span<const ControlSwitch> switches) {
+  size_t on = 0;
+  size_t off = 0;
+  for (int id : kScanControls) {
+    const auto it = std::find_if(switches.begin(), switches.end(), [id](const ControlSwitch& s) { return s.id == id; });
+    if (it == switches.end()) return 0;
+    ++(it->enable ? on : off);
+  }
+  return on == kScanControls.size() ? 1 : off == kScanControls.size() ? -1 : 0;
 }
 
 }  // namespace
@@ -82,9 +96,26 @@ void DialogScanPort::OnUiThread(const std::function<void(CMACDlg*)>& work) {
 }
 
 void DialogScanPort::SwitchControls(std::span<const ControlSwitch> switches) {
-  OnUiThread([switches](CMACDlg* dialog) {
-    for (const ControlSwitch& s : switches) dialog->EnableControl(s.id, s.enable);
-  });
+  OnUiThread([this, switches](CMACDlg* dialog) { SwitchOnUiThread(dialog, switches); });
+}
+
+void DialogScanPort::SwitchOnUiThread(CMACDlg* dialog, std::span<const ControlSwitch> switches) {
+  const int group = GroupDirection(switches);
+  QWidget* focus = dialog->focusWidget();
+  if (group < 0 && !groupOff_) {
+    groupOff_ = true;
+    focusBeforeGroup_ = focus;
+  }
+  for (const ControlSwitch& s : switches) dialog->EnableControl(s.id, s.enable);
+  // The focused control went off: the keys stay with the dialog, pressing
+  // nothing, as they do on a disabled control.
+  if (focus != nullptr && focus != dialog && !focus->isEnabled()) dialog->setFocus(Qt::OtherFocusReason);
+  if (group > 0 && groupOff_) {
+    groupOff_ = false;
+    QWidget* now = dialog->focusWidget();
+    const bool parked = now == nullptr || now == dialog;
+    if (parked && focusBeforeGroup_ && focusBeforeGroup_->isEnabled()) focusBeforeGroup_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void DialogScanPort::SetControlText(int id, const std::string& text) {

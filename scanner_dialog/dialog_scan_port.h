@@ -1,4 +1,6 @@
 #pragma once
+#include <QPointer>
+#include <QWidget>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -15,6 +17,14 @@ class CMACDlg;
 // out on the UI thread and the worker waits for each; calls on the UI thread
 // run at once. StepProgress is only handed over: a probe must reach its end
 // while the UI thread waits for the probes without handling events.
+//
+// The focus: a switch that disables the control holding the focus leaves
+// the keys with the dialog itself, where they press nothing (Qt would move
+// the focus on to the next control, Exit after Scan, and one stray Enter
+// would end the program); when the control group comes back, so does the
+// focus to the control that had it as the group went off, unless the user
+// put the focus elsewhere meanwhile. Every run that switches the group
+// through the port (the scan, the static ARP list) gets this.
 //
 // Work crosses to the UI thread through a queue of our own under a mutex;
 // a posted event only wakes the UI thread to drain it. So every hand-over
@@ -53,8 +63,14 @@ class DialogScanPort final : public ScanDialogPort {
   void Post(std::function<void(CMACDlg*)> work, Waiter* waiter);
   void RunQueued();
 
+  // On the UI thread, as the switches run.
+  void SwitchOnUiThread(CMACDlg* dialog, std::span<const ControlSwitch> switches);
+
   CMACDlg* dialog_;
   std::thread::id uiThread_;
+  // UI thread only: the group is off, and the focus as it went off.
+  bool groupOff_ = false;
+  QPointer<QWidget> focusBeforeGroup_;
   std::unique_ptr<Courier> courier_;
   std::mutex queueMutex_;
   std::deque<Pending> queue_;

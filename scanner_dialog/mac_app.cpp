@@ -11,7 +11,8 @@
 
 void SetUpProfile() {
   QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
-  // The application name: the program file's name without its extension.
+  // The application name: the name the program was started under, without
+  // its extension.
   QCoreApplication::setApplicationName(ApplicationName());
   QSettings::setDefaultFormat(QSettings::IniFormat);
 }

@@ -12,6 +12,6 @@ class CMACApp {
 };
 
 // The application's profile names: organisation "应用程序向导生成的本地应用程序",
-// application = the program file's name, INI format under the user's
-// configuration directory.
+// application = the name the program was started under, INI format under
+// the user's configuration directory.
 void SetUpProfile();

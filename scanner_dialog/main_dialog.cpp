@@ -180,8 +180,6 @@ bool CMACDlg::OnInitDialog() {
   classBRadio->setChecked(true);
   classCRadio->setChecked(false);
 
-  // scanState.mainDialog, the probes' way to step the progress bar, is set
-  // by OnScan before the first probe of a scan exists.
   scanState.maxSpeedLevel = kMaxSpeedLevel;
 
   // Writing the spin position into its buddy runs OnSpeedLevelChange, which

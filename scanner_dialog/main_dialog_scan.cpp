@@ -47,11 +47,7 @@ void CMACDlg::OnScan() {
   UpdateData(true);
   // The new rows join the filter's copy at the next filter edit, not before.
   resultFilterCache.cacheBuilt = 0;
-  ScanWiring& wiring = WiringOf(this);
-  // Set before the first probe of any scan exists, and never changed while
-  // one runs.
-  scanState.mainDialog = &wiring.port;
-  wiring.engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
+  WiringOf(this).engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
 }
 
 void CMACDlg::OnStop() { WiringOf(this).engine.OnStop(); }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace {
 
@@ -49,7 +50,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 QString ApplicationName() {
-  const QString path = QCoreApplication::applicationFilePath();
-  if (path.isEmpty()) return QStringLiteral("Lantrova");
-  return QFileInfo(path).completeBaseName();
+  // The name the program was started under (argv[0]), not the file that
+  // the kernel ran: a copy reached through a symbolic link keeps its own
+  // caption and profile.
+  const QStringList arguments = QCoreApplication::arguments();
+  const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.constFirst()).completeBaseName();
+  return name.isEmpty() ? QStringLiteral("Lantrova") : name;
 }

@@ -29,6 +29,7 @@ BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, BoxIcon icon = Box
 // Returns the handler that was installed before.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-// The program file's name without its extension: the caption of every box
-// and the application part of the profile's path.
+// The program's name without its extension, as it was started (argv[0]):
+// the caption of every box and the application part of the profile's path.
+// "Lantrova" when the start gave no name.
 QString ApplicationName();

@@ -129,6 +129,9 @@ QString EscapeHtml(const QString& text) {
       out += QStringLiteral("&lt;");
     } else if (c == u'>') {
       out += QStringLiteral("&gt;");
+    } else if (c == u'"') {
+      // A learnt name must not end an attribute value either.
+      out += QStringLiteral("&quot;");
     } else {
       out += c;
     }

@@ -25,7 +25,7 @@ QStringList ReportFileFilters(int format);
 // width in the text form.
 QByteArray BuildReport(int format, const QVector<QStringList>& rows, const QDateTime& stamp);
 
-// &, < and > as character references.
+// &, <, > and " as character references.
 QString EscapeHtml(const QString& text);
 // Columns a text takes on a terminal: wide (CJK) characters 2, others 1.
 int DisplayWidth(const QString& text);

@@ -1,8 +1,10 @@
 #include "scanner_dialog/sort_list_ctrl.h"
 
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QSettings>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 
 #include "scanner_dialog/row_compare.h"
@@ -24,7 +26,9 @@ CSortListCtrl::CSortListCtrl(QWidget* parent) : QTableWidget(parent), sortHeader
   sortHeader->setMinimumSectionSize(0);
   verticalHeader()->hide();
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // The list's style has no single-selection flag: rows are selected as
+  // a report view selects them, several with Ctrl and Shift.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setShowGrid(true);
   setWordWrap(false);
@@ -176,6 +180,13 @@ void CSortListCtrl::SortByColumn(int column, bool ascending) {
   const std::vector<int> order =
       StableOrder(rows, [&](int earlier, int later) { return CompareRows(texts[earlier], texts[later]); });
 
+  // The selection and the current cell are held by row index: note them
+  // by the rows' old places, to put them on the same hosts' new places.
+  QItemSelectionModel* selection = selectionModel();
+  std::vector<bool> wasSelected(rows, false);
+  for (const QModelIndex& index : selection->selectedIndexes()) wasSelected[index.row()] = true;
+  const QModelIndex current = selection->currentIndex();
+
   // Take every row's items out and put them back in the new order; the
   // items carry their RowTexts with them.
   std::vector<std::vector<QTableWidgetItem*>> taken(rows);
@@ -184,6 +195,22 @@ void CSortListCtrl::SortByColumn(int column, bool ascending) {
   }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columnCount; ++c) setItem(r, c, taken[order[r]][c]);
+  }
+
+  QItemSelection moved;
+  for (int r = 0; r < rows;) {
+    if (!wasSelected[order[r]]) {
+      ++r;
+      continue;
+    }
+    const int first = r;
+    while (r < rows && wasSelected[order[r]]) ++r;
+    moved.select(model()->index(first, 0), model()->index(r - 1, columnCount - 1));
+  }
+  selection->select(moved, QItemSelectionModel::ClearAndSelect);
+  if (current.isValid()) {
+    const int newRow = int(std::find(order.begin(), order.end(), current.row()) - order.begin());
+    selection->setCurrentIndex(model()->index(newRow, current.column()), QItemSelectionModel::NoUpdate);
   }
 }
 

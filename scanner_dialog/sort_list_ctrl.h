@@ -63,7 +63,8 @@ class CSortListCtrl : public QTableWidget {
   void StoreColumnWidths();
 
   // Stores column and direction; column 0 stops there, any other column
-  // moves the header's arrow and reorders the rows.
+  // moves the header's arrow and reorders the rows. Selected rows and the
+  // current row stay with their hosts.
   void SortByColumn(int column, bool ascending);
   // The comparison of the sort: negative puts `first` before `second`.
   int CompareRows(const RowTexts& first, const RowTexts& second) const;

@@ -1,9 +1,11 @@
 // The host-name text: reverse DNS first, the SNMP name next, "Unknown" last,
-// "地址错误" for a text that is no address; with stand-ins for both sources.
+// "地址错误" for a text that is no address, control bytes of a learnt name as
+// "?"; with stand-ins for both sources.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "host_discovery/host_name.h"
@@ -20,6 +22,9 @@ struct HostNameCase {
   int lookups;
   int snmpQueries;
 };
+
+// Test names show the row name, not the bytes.
+void PrintTo(const HostNameCase& c, std::ostream* os) { *os << c.name; }
 
 class HostNameTest : public testing::TestWithParam<HostNameCase> {};
 
@@ -65,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostNameCase{"SnmpEmptyValue", "198.18.1.40", std::nullopt, -3, "", "Unknown", 1, 1},
         HostNameCase{"SnmpNoAnswer", "198.18.1.22", std::nullopt, -2, "", "Unknown", 1, 1},
         HostNameCase{"SnmpCannotSend", "198.18.1.22", std::nullopt, -1, "", "Unknown", 1, 1},
+        HostNameCase{"ReverseNameWithControlBytes", "198.18.3.66", std::string("pwn\r\n2.\t\x1b[2J\x7f\x01.example"), 0,
+                     "", "pwn??2.??[2J??.example", 1, 0},
+        HostNameCase{"SnmpNameWithControlBytes", "198.18.3.66", std::nullopt, 0,
+                     "a\r\nb\x1b]0;x\x07\x7f\xe4\xb8\xad(SNMP)", "a??b?]0;x??\xe4\xb8\xad(SNMP)", 1, 1},
         HostNameCase{"Broadcast", "255.255.255.255", "never", 0, "", "地址错误", 0, 0},
         HostNameCase{"OctetTooLarge", "198.18.1.300", "never", 0, "", "地址错误", 0, 0},
         HostNameCase{"Empty", "", "never", 0, "", "地址错误", 0, 0}),

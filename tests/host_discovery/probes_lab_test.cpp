@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -183,6 +184,9 @@ struct NameCase {
   std::string hostName;
 };
 
+// Test names show the row name, not the bytes.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
 class HostNameLabTest : public LabQuery, public testing::WithParamInterface<NameCase> {};
 
 TEST_P(HostNameLabTest, ReverseDnsThenSnmpThenUnknown) {
@@ -202,6 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Bravo", netlab::kBravo.ip, netlab::kBravoPtr},
                     NameCase{"SnmpAgent", netlab::kAgent.ip, std::string(netlab::kAgentSysName) + "(SNMP)"},
                     NameCase{"NoName", netlab::kNoName.ip, "Unknown"},
+                    // Its PTR name is refused by the resolver; its SNMP name
+                    // comes with every control byte as '?'.
+                    NameCase{"HostileAgent", netlab::kHostile.ip,
+                             "lab??9.    198.18.3.99       forged?[2J??\"<i>(SNMP)"},
                     NameCase{"Broadcast", "255.255.255.255", "地址错误"},
                     NameCase{"Malformed", "198.18.1.300", "地址错误"},
                     NameCase{"NotAnAddress", "alpha", "地址错误"}),

@@ -314,6 +314,65 @@ TEST_F(ScanEngineTest, RefusedStartRetriesEveryTenMilliseconds) {
   EXPECT_EQ(RowIps(), std::vector<std::string>{Ip(1)});
 }
 
+TEST_F(ScanEngineTest, AProbeThatNeverStartsIsGivenUpAndTheScanEnds) {
+  launcher.refusedIp = Ip(2);
+  launcher.refuseAlways = true;
+  Scan(Ip(1), Ip(3));
+  Finish();
+  EXPECT_GT(launcher.refused.load(), 1) << "a refused start is retried";
+  EXPECT_EQ(RowIps(), (std::vector<std::string>{Ip(1), Ip(3)}));
+  EXPECT_EQ(dialog.steps.load(), 3) << "the address counts as handled on the progress bar";
+  EXPECT_EQ(state.runningProbes.load(), 0);
+  EXPECT_EQ(TextsStartingWith(kStatusTextId, "L[").back(), "L[3/3]:正在扫描[198.18.1.3]");
+  ASSERT_EQ(dialog.Messages().size(), 1u);
+  EXPECT_EQ(dialog.Messages()[0].rfind("扫描完毕，耗时", 0), 0u) << dialog.Messages()[0];
+  EXPECT_EQ(dialog.Log().back(), kEndSwitch);
+}
+
+// Exit clears the scanning flag and waits until no probe is counted; a probe
+// whose thread cannot start must not keep that wait going.
+TEST_F(ScanEngineTest, ExitEndsWhileAProbeCannotStart) {
+  launcher.refusedIp = Ip(1);
+  launcher.refuseAlways = true;
+  Scan(Ip(1), Ip(2));
+  ASSERT_TRUE(WaitFor([&] { return launcher.refused.load() >= 2; }));
+  state.scanning = 0;
+  const bool ended = WaitFor([&] { return state.runningProbes.load() == 0; });
+  launcher.refuseAlways = false;  // so that a failed run still ends
+  EXPECT_TRUE(ended) << "the exit wait would never end";
+  Finish();
+  EXPECT_TRUE(RowIps().empty()) << "the loop ends at the address that Exit found";
+}
+
+// A whole class-B block, the most that one scan takes: every address is
+// probed and listed, the bar runs over the whole range.
+TEST(ScanEngineLimit, ExactlyTheLimitIsScannedToTheEnd) {
+  ScanState state;
+  state.maxSpeedLevel = 5;
+  state.probeLimit = 512;
+  const LocalInterfaceTable interfaces = scanfake::TwoInterfaces();
+  scanfake::FakeDialog dialog;
+  scanfake::FakeQueries queries;
+  queries.AnswerAllByArp(true);
+  scanfake::InlineLauncher launcher{ProbeEnvironment{&state, &queries, &dialog}};
+  scanfake::FakeNeighbours neighbours;
+  scanfake::FakeClock clock;
+  ScanEngine engine(ScanCollaborators{&state, &interfaces, &dialog, &launcher, &neighbours, &clock});
+  ASSERT_TRUE(engine.OnScan("10.1.0.0", "10.1.255.255", "5"));
+  engine.WaitForScanThread();
+
+  EXPECT_TRUE(dialog.Messages().size() == 1 && dialog.Messages()[0].rfind("扫描完毕，耗时", 0) == 0);
+  const std::vector<Row> rows = dialog.Rows();
+  ASSERT_EQ(rows.size(), 65536u);
+  EXPECT_EQ(rows.front()[1], "10.1.0.0");
+  EXPECT_EQ(rows.back()[0], "65536.");
+  EXPECT_EQ(rows.back()[1], "10.1.255.255");
+  EXPECT_EQ(dialog.steps.load(), 65536);
+  EXPECT_NE(dialog.Find("range 0 65536"), -1);
+  EXPECT_NE(dialog.Find("position 65535"), -1);
+  EXPECT_EQ(dialog.Texts(kHostCounterId).back(), "活动主机[65536]");
+}
+
 struct RefusalCase {
   const char* name;
   const char* start;

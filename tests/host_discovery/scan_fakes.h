@@ -274,6 +274,10 @@ class FakeLauncher : public ProbeLauncher {
   ~FakeLauncher() override { JoinAll(); }
 
   bool StartProbe(HostRecord* record) override {
+    if (refuseAlways.load() && record->ipText == refusedIp) {
+      refused.fetch_add(1);
+      return false;
+    }
     if (refusals.load() > 0) {
       refusals.fetch_sub(1);
       refused.fetch_add(1);
@@ -304,6 +308,10 @@ class FakeLauncher : public ProbeLauncher {
 
   std::atomic<int> refusals{0};
   std::atomic<int> refused{0};
+  // While set, every start of refusedIp's probe is refused; set refusedIp
+  // before the scan.
+  std::string refusedIp;
+  std::atomic<bool> refuseAlways{false};
   int lateStartMs = 0;
 
  private:
@@ -311,6 +319,21 @@ class FakeLauncher : public ProbeLauncher {
   std::mutex mutex_;
   std::vector<std::thread> threads_;
   int launched_ = 0;
+};
+
+// Runs each probe on the scan thread itself before StartProbe returns: no
+// thread per address, so that a scan of many thousands of addresses is
+// cheap.
+class InlineLauncher : public ProbeLauncher {
+ public:
+  explicit InlineLauncher(ProbeEnvironment environment) : environment_(environment) {}
+  bool StartProbe(HostRecord* record) override {
+    RunHostProbe(*record, environment_);
+    return true;
+  }
+
+ private:
+  ProbeEnvironment environment_;
 };
 
 class FakeNeighbours : public NeighbourTablePort {

@@ -39,6 +39,14 @@ inline constexpr LabHost kRemoteResponder{"r30", "198.18.3.30", "00-1C-42-03-00-
 inline constexpr LabHost kRemoteNmbd{"r31", "198.18.3.31", "3C-97-0E-03-00-31"};       // nmbd, REMOTESMB
 inline constexpr LabHost kRemoteAgent{"r40", "198.18.3.40", "00-1A-2B-03-00-40"};      // snmpd, sysName remote-agent
 inline constexpr const char* kSilentLan3 = "198.18.3.99";
+// A hostile host (our name responder): by SNMP and reverse DNS it gives
+// names with control bytes (a CR LF that would forge a report line, escape
+// sequences, BEL, DEL) and HTML markup. The lab DNS forwards its reverse
+// name to it; glibc's resolver refuses such a PTR name, so a scan falls
+// back to the SNMP name. No NetBIOS: its MAC comes by SNMP.
+inline constexpr LabHost kHostile{"evil", "198.18.3.66", "00-0C-29-03-00-42"};
+inline constexpr const char* kHostileSysName = "lab\r\n9.    198.18.3.99       forged\x1b[2J\x07\x7f\"<i>";
+inline constexpr const char* kHostilePtr = "evil\r\n1.\x1b[31mforged.lab.example";
 
 // LAN 4, 198.18.4.0/24, behind the router like LAN 3. One node-status
 // responder (NetBIOS name NBVARIANT, one MAC) holds four addresses; the

@@ -42,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "responder_util.h"
+
 namespace {
 
 constexpr uint16_t kTypeNbstat = 0x0021;  // RFC 1002 4.2.1.3: NBSTAT
@@ -52,16 +54,11 @@ constexpr size_t kStatisticsSize = 46;   // RFC 1002 4.2.18: UNIT_ID .. SESSION_
 constexpr uint16_t kNameFlagActive = 0x0400;  // ACT
 constexpr uint16_t kNameFlagGroup = 0x8000;   // G
 
-using Mac = std::array<uint8_t, 6>;
-
-uint16_t ReadU16(std::span<const uint8_t> b, size_t at) {
-  return static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
-}
-
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-}
+using lab::EqualNoCase;
+using lab::Mac;
+using lab::MacText;
+using lab::PutU16;
+using lab::ReadU16;
 
 struct Question {
   size_t nameEnd = 0;      // offset just past the question name's final zero label
@@ -148,31 +145,6 @@ std::vector<uint8_t> BuildNodeStatusReply(std::span<const uint8_t> query, const 
   return out;
 }
 
-std::optional<Mac> InterfaceMac(const std::string& ifname) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return std::nullopt;
-  ifreq ifr{};
-  std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%s", ifname.c_str());
-  int rc = ioctl(fd, SIOCGIFHWADDR, &ifr);
-  close(fd);
-  if (rc != 0) return std::nullopt;
-  Mac mac;
-  std::memcpy(mac.data(), ifr.ifr_hwaddr.sa_data, mac.size());
-  return mac;
-}
-
-std::string MacText(const uint8_t* b) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
-  return text;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 struct ServeOptions {
   std::string name = "WINHOST";
   std::string group = "WORKGROUP";
@@ -183,7 +155,7 @@ struct ServeOptions {
 };
 
 int Serve(const ServeOptions& o) {
-  std::optional<Mac> mac = InterfaceMac(o.ifname);
+  std::optional<Mac> mac = lab::InterfaceMac(o.ifname);
   if (!mac) {
     std::fprintf(stderr, "nbstat_responder: no MAC for interface %s: %s\n", o.ifname.c_str(), std::strerror(errno));
     return 1;

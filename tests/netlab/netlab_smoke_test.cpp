@@ -197,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PingCase{"remote_responder", netlab::kRemoteResponder.ip, true},
                     PingCase{"remote_agent", netlab::kRemoteAgent.ip, true},
                     PingCase{"lan4_variant", netlab::kVariantNames11.ip, true},
+                    PingCase{"hostile", netlab::kHostile.ip, true},
                     PingCase{"silent_lan1", netlab::kSilentLan1, false},
                     PingCase{"silent_lan3", netlab::kSilentLan3, false}),
     [](const testing::TestParamInfo<PingCase>& i) { return std::string(i.param.label); });
@@ -371,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
     Agents, LabSnmp,
     testing::Values(SnmpCase{"agent", netlab::kAgent.ip, netlab::kAgentSysName, netlab::kAgent.mac},
                     SnmpCase{"remote_agent", netlab::kRemoteAgent.ip, netlab::kRemoteAgentSysName,
-                             netlab::kRemoteAgent.mac}),
+                             netlab::kRemoteAgent.mac},
+                    SnmpCase{"hostile", netlab::kHostile.ip, netlab::kHostileSysName, netlab::kHostile.mac}),
     [](const testing::TestParamInfo<SnmpCase>& i) { return std::string(i.param.label); });
 
 // ------------------------------------------------------------------ DNS
@@ -404,5 +406,30 @@ INSTANTIATE_TEST_SUITE_P(
                     PtrCase{"no_name", netlab::kNoName.ip, nullptr},
                     PtrCase{"remote", netlab::kRemoteAgent.ip, nullptr}),
     [](const testing::TestParamInfo<PtrCase>& i) { return std::string(i.param.label); });
+
+// The hostile host's PTR name reaches the scanner byte for byte through the
+// lab DNS: a raw query (RFC 1035 4.1), since glibc's resolver refuses the
+// name.
+TEST(LabHostileDns, PtrWithControlBytesComesThroughTheLabServer) {
+  Bytes query{0x4C, 0x54, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // RD, one question
+  for (const char* label : {"66", "3", "18", "198", "in-addr", "arpa"}) {
+    query.push_back(static_cast<uint8_t>(std::strlen(label)));
+    query.insert(query.end(), label, label + std::strlen(label));
+  }
+  query.insert(query.end(), {0x00, 0x00, 0x0C, 0x00, 0x01});  // root, PTR, IN
+  std::optional<Bytes> a = UdpExchange(netlab::kDns.ip, 53, query, 3000);
+  ASSERT_TRUE(a) << "the lab DNS did not answer";
+  ASSERT_GE(a->size(), query.size() + 12);
+  EXPECT_EQ((*a)[3] & 0x0F, 0) << "rcode";
+  EXPECT_EQ((*a)[7], 1) << "one answer";
+  // The answer follows the question: name pointer, type, class, TTL,
+  // RDLENGTH, then the name's labels.
+  std::string name;
+  for (size_t at = query.size() + 12; at < a->size() && (*a)[at] != 0; at += 1 + (*a)[at]) {
+    if (!name.empty()) name += '.';
+    name.append(reinterpret_cast<const char*>(&(*a)[at + 1]), std::min<size_t>((*a)[at], a->size() - at - 1));
+  }
+  EXPECT_EQ(name, netlab::kHostilePtr);
+}
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <QProgressBar>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
@@ -40,6 +43,57 @@ class DialogScanPortTest : public MainDialogFixture {
 
   std::unique_ptr<DialogScanPort> port;
 };
+
+// The focus through one run of the control group, switched from a worker
+// as a scan or the static ARP list switches it.
+struct FocusCase {
+  const char* name;
+  int focusedBefore;   // the control that has the focus as the group goes off
+  int focusedDuring;   // 0: the user leaves it; else the control the user picks
+  int focusedAfter;
+};
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class PortFocusTest : public DialogScanPortTest, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(PortFocusTest, TheFocusComesBackWithTheGroupUnlessTheUserMovedIt) {
+  const FocusCase& c = GetParam();
+  std::vector<ControlSwitch> off;
+  std::vector<ControlSwitch> on;
+  for (int id : kScanControls) {
+    off.push_back({id, false});
+    on.push_back({id, true});
+  }
+  dialog->Control(c.focusedBefore)->setFocus();
+  OnWorker([&] {
+    port->SwitchControls(off);
+    port->EnableControl(kStopButtonId, true);
+  });
+  const bool inGroup = std::find(kScanControls.begin(), kScanControls.end(), c.focusedBefore) != kScanControls.end();
+  if (inGroup) {
+    // Not moved on to the next control (Exit after Scan): the keys stay
+    // with the dialog, where Enter presses nothing.
+    EXPECT_EQ(dialog->focusWidget(), dialog.get());
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(exits.empty());
+  } else {
+    EXPECT_EQ(dialog->focusWidget(), dialog->Control(c.focusedBefore));
+  }
+  if (c.focusedDuring != 0) dialog->Control(c.focusedDuring)->setFocus();
+  OnWorker([&] {
+    port->EnableControl(kStopButtonId, false);
+    port->SwitchControls(on);
+  });
+  EXPECT_EQ(dialog->focusWidget(), dialog->Control(c.focusedAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PortFocusTest,
+    testing::Values(FocusCase{"ScanButton", 1000, 0, 1000}, FocusCase{"StartAddress", 1007, 0, 1007},
+                    FocusCase{"StopPickedThenOff", 1000, kStopButtonId, 1000},
+                    FocusCase{"ListPicked", 1000, 1015, 1015}, FocusCase{"ExitPicked", 1000, 1010, 1010},
+                    FocusCase{"OutsideTheGroup", 1086, 0, 1086}),
+    [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogScanPortTest, WorkerCallsTakeEffectBeforeTheyReturn) {
   const int localRows = dialog->resultList->RowCount();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <memory>
 
 #include "scanner_dialog/banner_check.h"
@@ -31,9 +32,9 @@ class DialogTestEnvironment : public ::testing::Environment {
     qputenv("XDG_CONFIG_HOME", home + "/config");
     qputenv("XDG_RUNTIME_DIR", home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The test's own argv[0]: the program takes its name from it.
     static int argc = 1;
-    static char name[] = "lantrova-dialog-test";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = {program_invocation_name, nullptr};
     app = std::make_unique<QApplication>(argc, argv);
     SetUpProfile();
     // The dialogs that tests start and destroy start no new-version check:

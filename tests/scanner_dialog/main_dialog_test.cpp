@@ -1,10 +1,15 @@
 // The main dialog on a fake machine: start-up, typing into the range,
-// block stepping, the interface switch, speed levels, keys and exit.
+// block stepping, the interface switch, speed levels, keys, the focus
+// after a scan, and exit.
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <ostream>
 #include <thread>
 
 #include "host_discovery/local_interfaces.h"
@@ -366,6 +371,92 @@ TEST_F(MainDialogTest, ExitWaitsForRunningProbesWithTheSpinner) {
   EXPECT_EQ(scanState.spinnerTick, 2);
   EXPECT_EQ(Text(1022), QStringLiteral("\\正在结束线程..."));
 }
+
+// A user who scans with the mouse and answers the completion box with
+// Enter: one more Enter must not end the program (the scan disabled the
+// focused Scan button, and the focus must not have moved on to Exit).
+struct FocusCase {
+  const char* name;
+  const char* start;
+  const char* end;
+  bool stopByMouse;  // Stop clicked while the probes run, then Enter
+};
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanFocusTest : public MainDialogFixture, public ::testing::WithParamInterface<FocusCase> {
+ protected:
+  void SetUp() override {
+    MainDialogFixture::SetUp();
+    // Real message boxes, closed by a "user" who presses Enter on whatever
+    // box opens; a timer, so that it also acts inside the box's own loop.
+    recorder = SetMessageBoxHandler({});
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      ++boxesClosed;
+      // The key goes to the box's focus, its OK button.
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_Return);
+    });
+    user.start();
+  }
+  void TearDown() override {
+    user.stop();
+    SetMessageBoxHandler(recorder);
+    MainDialogFixture::TearDown();
+  }
+  // A real key press: it goes where the focus is.
+  void PressEnter() {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target != nullptr ? target : dialog.get(), Qt::Key_Return);
+  }
+  // The window manager gives the activation back to the dialog when a box
+  // closes; the offscreen platform has none.
+  QWidget* FocusOfTheDialog() {
+    if (QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() != dialog.get()) {
+      dialog->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    return QApplication::focusWidget();
+  }
+  bool WaitForScanEnd(int boxes) {
+    return QTest::qWaitFor([&] { return boxesClosed >= boxes && Enabled(1000) && !Enabled(1018); }, 30000);
+  }
+
+  MessageBoxHandler recorder;
+  QTimer user;
+  int boxesClosed = 0;
+};
+
+TEST_P(ScanFocusTest, OneMoreEnterAfterTheScanDoesNotEndTheProgram) {
+  const FocusCase& c = GetParam();
+  StartDialog({kLan1});
+  dialog->SetControlText(1007, QString::fromLatin1(c.start));
+  dialog->SetControlText(1013, QString::fromLatin1(c.end));
+  Click(1000);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->Control(1000));
+  if (c.stopByMouse) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled(1018); }, 10000));
+    Click(1018);
+    PressEnter();  // while the probes wind down
+    EXPECT_TRUE(exits.empty()) << "Enter during the scan ended the program";
+  }
+  ASSERT_TRUE(WaitForScanEnd(1));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(1000)) << "the focus is back on Scan";
+  PressEnter();
+  EXPECT_TRUE(exits.empty()) << "one more Enter ended the program";
+  EXPECT_TRUE(dialog->isVisible());
+  // That Enter pressed Scan: the next scan runs and ends the same way.
+  ASSERT_TRUE(WaitForScanEnd(2));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(1000));
+  EXPECT_TRUE(exits.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, ScanFocusTest,
+    ::testing::Values(FocusCase{"Finished", "198.18.1.10", "198.18.1.10", false},
+                      FocusCase{"Stopped", "198.18.1.96", "198.18.1.99", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class MainDialogDeathTest : public MainDialogFixture {};
 

@@ -17,7 +17,7 @@ QVector<QStringList> GoldenRows() {
       {QStringLiteral("本机"), QStringLiteral("198.18.1.10"), QStringLiteral("00-1B-21-01-00-0A"),
        QStringLiteral("lantrova-lab"), QStringLiteral("Intel Corporate/美国")},
       {QStringLiteral("1."), QStringLiteral("198.18.1.1"), QStringLiteral("F4-F2-6D-01-00-01"),
-       QStringLiteral("a<b&c>d"), QStringLiteral("TP-LINK TECHNOLOGIES CO.,LTD./中国")},
+       QStringLiteral("a<b&c>d\"e"), QStringLiteral("TP-LINK TECHNOLOGIES CO.,LTD./中国")},
       {QStringLiteral("123456."), QStringLiteral("198.18.101.200 "), QStringLiteral("目标主机拒绝查询"),
        QStringLiteral("a-host-name-of-exactly-thirty-"), QString()},
       {QStringLiteral("2."), QString(), QString(), QString(), QStringLiteral("Unknown")},
@@ -84,10 +84,10 @@ TEST(ReportRows, TextReportHasOneLinePerRowAndNoFinalLineEnd) {
 
 TEST(ReportText, EscapesOnlyInTheHtmlForms) {
   const QVector<QStringList> rows = {{QStringLiteral("1."), QStringLiteral("1.1.1.1"), QString(),
-                                      QStringLiteral("<&>"), QString()}};
-  EXPECT_TRUE(BuildReport(SaveAsHtml, rows, kStamp).contains("&lt;&amp;&gt;"));
-  EXPECT_TRUE(BuildReport(SaveAsExcel, rows, kStamp).contains("&lt;&amp;&gt;"));
-  EXPECT_TRUE(BuildReport(SaveAsTxt, rows, kStamp).contains("<&>"));
+                                      QStringLiteral("<&>\"'"), QString()}};
+  EXPECT_TRUE(BuildReport(SaveAsHtml, rows, kStamp).contains("&lt;&amp;&gt;&quot;'"));
+  EXPECT_TRUE(BuildReport(SaveAsExcel, rows, kStamp).contains("&lt;&amp;&gt;&quot;'"));
+  EXPECT_TRUE(BuildReport(SaveAsTxt, rows, kStamp).contains("<&>\"'"));
 }
 
 TEST(ReportText, PadsByDisplayWidth) {

@@ -1,15 +1,23 @@
-// Save: the question for a list of local rows only, the format dialog, the
-// file dialog's name and filters, the 256-row cut, and reports that cannot
-// be written.
+// Save: the question for a list of local rows only (and at its edges), the
+// format dialog, the file dialog's name and filters (also the real dialog,
+// driven), the 256-row cut, and reports that cannot be written.
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <ostream>
+#include <vector>
 
 #include "scanner_dialog/report_layout.h"
 #include "scanner_dialog/setting_dialog.h"
@@ -61,9 +69,7 @@ class SaveTest : public MainDialogFixture {
   std::function<void(Setting&)> onSetting;
   QStringList offeredNames;
   QStringList offeredFilters;
-
- private:
-  CMACDlg::SaveDialogs saved;
+  CMACDlg::SaveDialogs saved;  // the program's own dialogs
 };
 
 TEST_F(SaveTest, LocalRowsOnlyAskFirstAndNoWritesNothing) {
@@ -102,6 +108,137 @@ TEST_F(SaveTest, YesShowsTheFormatDialogWhoseClickCountsEvenOnCancel) {
                                        name.captured(5), name.captured(6))));
   EXPECT_TRUE(report.contains(QStringLiteral(">198.18.1.10</font></td>")));
   EXPECT_EQ(report.count(QStringLiteral("<tr>")), 2);  // titles and the local row
+}
+
+// The question depends on the row count equalling the number of local
+// addresses, nothing else: a local address whose ARP query failed has no
+// row, so a list can hold fewer rows (no question) or as many with a result
+// among them (the question).
+struct QuestionCase {
+  const char* name;
+  bool secondAddressAnswersArp;
+  int results;
+  bool asked;
+};
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveQuestionTest : public SaveTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(SaveQuestionTest, AskedWhenTheRowsNumberTheLocalAddresses) {
+  const QuestionCase& c = GetParam();
+  StartDialog({kLan1, {"198.18.2.10", c.secondAddressAnswersArp ? "00-E0-4C-02-00-0A" : nullptr, "255.255.255.0"}});
+  AppendResults(c.results);
+  boxes.boxes.clear();  // the warning of a failed local ARP query
+  boxes.answers = {BoxAnswer::No};
+  Click(1017);
+  EXPECT_EQ(boxes.Texts().count(kNoResults), c.asked ? 1 : 0);
+  EXPECT_EQ(QFile::exists(target), !c.asked) << "No writes nothing; without the question the report is saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SaveQuestionTest,
+    ::testing::Values(QuestionCase{"LocalRowsOnly", true, 0, true},
+                      QuestionCase{"FewerRowsThanAddresses", false, 0, false},
+                      QuestionCase{"AsManyRowsWithAResult", false, 1, true},
+                      QuestionCase{"OneResultMore", true, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Acts for the user on the modal windows that open: each step once, in
+// order, on the first modal window of its kind that is not the one the step
+// before acted on. A timer, so that it acts inside the windows' own loops.
+class ModalUser {
+ public:
+  struct Step {
+    const char* kind;  // class name of the modal window
+    std::function<void(QWidget*)> act;
+  };
+  explicit ModalUser(std::vector<Step> steps) : steps_(std::move(steps)) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (done() || modal == nullptr || modal == last_ || !modal->inherits(steps_[next_].kind)) return;
+      last_ = modal;
+      // Outside the timer's own slot: an act may open a window whose loop
+      // needs this timer to fire again.
+      QMetaObject::invokeMethod(&timer_, [act = steps_[next_++].act, modal] { act(modal); }, Qt::QueuedConnection);
+    });
+    timer_.start();
+  }
+  bool done() const { return next_ == steps_.size(); }
+
+ private:
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  QPointer<QWidget> last_;
+  QTimer timer_;
+};
+
+// The program's own save dialog, driven as a user does: it offers the
+// format's name and filters, a typed name without a suffix gets the
+// default one, and an existing file is replaced only after the question.
+TEST_F(SaveTest, TheRealSaveDialogOffersNameFiltersAndAsksBeforeReplacing) {
+  StartDialog({kLan1});
+  AppendResults(1);
+  CMACDlg::SaveDialogHooks().chooseSavePath = saved.chooseSavePath;
+  const QString typed = dir.filePath(QStringLiteral("report"));
+  const QString expectedPath = typed + QStringLiteral(".Lantrova");
+  auto typeName = [&](QWidget* modal) {
+    auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  QString offeredName;
+  QStringList filters;
+  QString suffix;
+  {
+    ModalUser user({{"QFileDialog", [&](QWidget* modal) {
+                       auto* files = static_cast<QFileDialog*>(modal);
+                       offeredName = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                       filters = files->nameFilters();
+                       suffix = files->defaultSuffix();
+                       typeName(modal);
+                     }}});
+    Click(1017);
+    EXPECT_TRUE(user.done());
+  }
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^MAC_\\d{4}-\\d\\d-\\d\\d_\\d\\d\\.\\d\\d\\.\\d\\d\\.html$"))
+                  .match(offeredName)
+                  .hasMatch())
+      << offeredName.toStdString();
+  EXPECT_EQ(filters, (QStringList{"MAC(*.html)", "All Files (*)"}));
+  EXPECT_EQ(suffix, QStringLiteral("Lantrova"));
+  const QByteArray first = [&] {
+    QFile file(expectedPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  EXPECT_TRUE(first.startsWith("<HTML>")) << "saved under the typed name and the default suffix";
+
+  // The same name again, as text: No keeps the file and the dialog open,
+  // which is then cancelled; Yes replaces the file.
+  saveFormat = SaveAsTxt;
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "keep");
+    std::vector<ModalUser::Step> steps = {
+        {"QFileDialog", typeName},
+        {"QMessageBox", [&](QWidget* modal) {
+           auto* question = static_cast<QMessageBox*>(modal);
+           ASSERT_NE(question->button(QMessageBox::Yes), nullptr);
+           question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+         }}};
+    if (!replace) steps.push_back({"QFileDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }});
+    ModalUser user(std::move(steps));
+    Click(1017);
+    EXPECT_TRUE(user.done());
+    QFile file(expectedPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    EXPECT_EQ(now.startsWith("Lantrova扫描结果:"), replace);
+    if (!replace) {
+      EXPECT_EQ(now, first);
+    }
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.Lantrova")});
 }
 
 TEST_F(SaveTest, WithResultsTheLastFormatIsUsedWithoutQuestions) {

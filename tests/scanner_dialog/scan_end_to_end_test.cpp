@@ -1,23 +1,17 @@
 // The real dialog and the real probes, scanning the test lab from inside its
 // scanner namespace (the test runs there; see tests/netlab).
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -26,9 +20,11 @@
 
 #include "platform/neighbour_table.h"
 #include "scanner_dialog/main_dialog.h"
+#include "scanner_dialog/report_layout.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
+#include "tests/ui_common/run_program.h"
 #include "vendor_directory/vendor_lookup.h"
 
 namespace {
@@ -184,6 +180,44 @@ INSTANTIATE_TEST_SUITE_P(Levels, RemoteSubnetScan, testing::Values("1", "3"),
                            return std::string("Level") + info.param;
                          });
 
+// A host whose SNMP name carries CR LF, escape sequences and markup: the
+// row shows them as '?', and neither report lets them forge a line or
+// reach a terminal or the page's markup.
+TEST_F(ScanEndToEnd, HostileNamesReachNeitherTheListNorTheReportsRaw) {
+  Scan(netlab::kHostile.ip, netlab::kHostile.ip, "1");
+  const std::vector<ScanRow> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].mac, netlab::kHostile.mac);
+  EXPECT_EQ(rows[0].host, "lab??9.    198.18.3.99       forged?[2J??\"<i>(SNMP)");
+
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("report"));
+  const CMACDlg::SaveDialogs saved = CMACDlg::SaveDialogHooks();
+  CMACDlg::SaveDialogHooks().chooseSavePath = [&](QWidget*, const QString&, const QStringList&) { return target; };
+  auto report = [&](int format) {
+    saveFormat = format;
+    static_cast<QAbstractButton*>(dialog->Control(1017))->click();
+    QFile file(target);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray text = report(SaveAsTxt);
+  const QByteArray html = report(SaveAsHtml);
+  CMACDlg::SaveDialogHooks() = saved;
+  saveFormat = SaveAsHtml;
+
+  // A line end after the title and the time line, before each row (the
+  // local rows and the one result) and before the foot.
+  EXPECT_EQ(text.count("\r\n"), 2 + localRows + 1 + 1);
+  for (const QByteArray& body : {text, html}) {
+    for (int i = 0; i < body.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(body[i]);
+      const bool lineEnd = (byte == '\r' && body.mid(i, 2) == "\r\n") || (byte == '\n' && i > 0 && body[i - 1] == '\r');
+      EXPECT_TRUE(byte >= 0x20 ? byte != 0x7F : lineEnd) << "control byte " << int(byte) << " at " << i;
+    }
+  }
+  EXPECT_TRUE(html.contains("forged?[2J??&quot;&lt;i&gt;(SNMP)</font>")) << html.toStdString();
+}
+
 TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
   StartScan("198.18.1.0", "198.18.1.255", "1");
   // Stop once the throttle holds the scan (level 1 runs 40 probes at once).
@@ -213,54 +247,17 @@ TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
 
 // Exit ends the process, so the real program runs as a child, driven by a
 // preloaded library: it scans the local /24 slowly and clicks Exit while
-// probes are still under way. posix_spawn, not fork: the test process has
-// threads of its own.
+// probes are still under way.
 TEST_F(ScanEndToEnd, ExitDuringAScanPutsTheStaticEntriesBack) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*entry, "LD_PRELOAD=", 11) != 0) {
-      environment.emplace_back(*entry);
-    }
-  }
-  environment.emplace_back(std::string("LD_PRELOAD=") + LANTROVA_EXIT_DRIVER);
-  environment.emplace_back("LANTROVA_DRIVE_START=198.18.1.0");
-  environment.emplace_back("LANTROVA_DRIVE_END=198.18.1.255");
-  environment.emplace_back("LANTROVA_DRIVE_LEVEL=1");
-  // The process ends in the middle of its work by design: what it holds
-  // then is no leak. The driver is preloaded ahead of the sanitizer.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment.emplace_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                           ":detect_leaks=0:verify_asan_link_order=0");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  const std::string errorsPath = TestHomeDirectory().toStdString() + "/exit_driver.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char program[] = LANTROVA_BINARY;
-  char* argv[] = {program, nullptr};
-  pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, program, &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  int status = 0;
-  QElapsedTimer timer;
-  timer.start();
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (timer.elapsed() > 120000) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the program did not end after Exit";
-    }
-    QTest::qWait(20);
-  }
-  std::ifstream errorsFile(errorsPath);
-  const std::string errors((std::istreambuf_iterator<char>(errorsFile)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(WIFEXITED(status)) << errors;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
-  EXPECT_NE(errors.find("driver: exit while \"L["), std::string::npos) << errors;
+  const test_support::ProgramRun run = test_support::RunProgram(
+      {LANTROVA_BINARY},
+      {std::string("LD_PRELOAD=") + LANTROVA_EXIT_DRIVER, "LANTROVA_DRIVE_START=198.18.1.0",
+       "LANTROVA_DRIVE_END=198.18.1.255", "LANTROVA_DRIVE_LEVEL=1"},
+      std::chrono::seconds(120));
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.exited) << "the program did not end after Exit\n" << run.errors;
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("driver: exit while \"L["), std::string::npos) << run.errors;
   EXPECT_EQ(StaticEntries(), staticBefore);
 }
 

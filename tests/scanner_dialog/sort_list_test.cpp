@@ -8,6 +8,7 @@
 #include <QTest>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "scanner_dialog/sort_header_ctrl.h"
 #include "scanner_dialog/sort_list_ctrl.h"
@@ -82,6 +83,21 @@ class SortListTest : public ::testing::Test {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   }
 
+  // A real click on a row, with the keyboard modifiers given.
+  void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QRect cell = list.visualRect(list.model()->index(row, 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, cell.center());
+  }
+  int RowOf(const char* ip) const { return int(Column(1).indexOf(QString::fromUtf8(ip))); }
+  // The IP texts of the selected rows, in row order.
+  QStringList SelectedIps() const {
+    QStringList ips;
+    for (int r = 0; r < list.RowCount(); ++r) {
+      if (list.selectionModel()->isRowSelected(r, QModelIndex())) ips.append(list.CellText(r, 1));
+    }
+    return ips;
+  }
+
   QStringList Column(int column) const {
     QStringList texts;
     for (int r = 0; r < list.RowCount(); ++r) texts.append(list.CellText(r, column));
@@ -148,6 +164,33 @@ TEST_F(SortListTest, ClicksToggleTheDirectionAndKeepLocalRowsOnTop) {
   ExpectCopiesMatchCells();
 }
 
+TEST_F(SortListTest, SelectionAndCurrentRowFollowTheirHostsThroughEverySort) {
+  AppendLabRows();
+  ClickRow(RowOf("198.18.1.30"));
+  ClickRow(RowOf("198.18.1.100"), Qt::ControlModifier);  // several rows can be selected
+  ASSERT_EQ(SelectedIps(), (QStringList{"198.18.1.30", "198.18.1.100"}));
+  ASSERT_EQ(list.currentIndex().row(), RowOf("198.18.1.100"));
+  const int currentColumn = list.currentIndex().column();
+  for (int column : {1, 1, 3, 1}) {
+    ClickHeader(column);
+    SCOPED_TRACE(QStringLiteral("after sorting column %1 %2")
+                     .arg(column)
+                     .arg(list.SortAscending() ? QStringLiteral("ascending") : QStringLiteral("descending"))
+                     .toStdString());
+    const int thirty = RowOf("198.18.1.30");
+    const int hundred = RowOf("198.18.1.100");
+    EXPECT_EQ(SelectedIps().size(), 2);
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(thirty, QModelIndex()));
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(hundred, QModelIndex()));
+    EXPECT_EQ(list.currentIndex().row(), hundred);
+    EXPECT_EQ(list.currentIndex().column(), currentColumn);
+  }
+  // The descending sort moved both hosts: the check above saw them move.
+  ClickHeader(1);
+  EXPECT_EQ(Column(1).mid(2, 2), (QStringList{"198.18.1.100", "198.18.1.30"}));
+  EXPECT_EQ(SelectedIps(), (QStringList{"198.18.1.100", "198.18.1.30"}));
+}
+
 TEST_F(SortListTest, TheTypeColumnNeverSortsAndResetsTheToggle) {
   AppendLabRows();
   ClickHeader(1);
@@ -196,7 +239,7 @@ int CountPixels(const QImage& image, const QRect& box, QRgb colour) {
   return count;
 }
 
-TEST_F(SortListTest, SortedSectionsArePaintedWithTheArrow) {
+TEST_F(SortListTest, SortedSectionsArePaintedWithAnArrowPointingTheSortWay) {
   AppendLabRows();
   auto* header = list.SortHeader();
   const QRgb light = header->palette().color(QPalette::Light).rgb();
@@ -222,6 +265,22 @@ TEST_F(SortListTest, SortedSectionsArePaintedWithTheArrow) {
     EXPECT_EQ(CountPixels(image, other, dark) + CountPixels(image, other, light), 0);
     // The section is filled with the button face away from the text.
     EXPECT_EQ(image.pixel(item.right() - 1, 1), face);
+
+    // The direction: the apex is the arrow's narrowest row, its first when
+    // ascending, its last when descending. The rows are searched in the
+    // arrow's room at the item's right end, the same room for both
+    // directions, so that an arrow drawn the wrong way round cannot pass.
+    const int r = item.left() + item.width();
+    const QRect room(QPoint(r - 3 * o - 2, o - 1), QPoint(r - o, item.height() - o));
+    std::vector<int> widths;  // arrow pixels of each row that has any
+    for (int y = room.top(); y <= room.bottom(); ++y) {
+      const QRect row(room.left(), y, room.width(), 1);
+      const int width = CountPixels(image, row, light) + CountPixels(image, row, dark);
+      if (width > 0) widths.push_back(width);
+    }
+    ASSERT_GE(widths.size(), size_t(o));
+    EXPECT_LE(ascending ? widths.front() : widths.back(), 3) << "the apex";
+    EXPECT_GE(ascending ? widths.back() : widths.front(), 2 * o) << "the base";
   }
   EXPECT_TRUE(header->IsOwnerDrawn(1));
   EXPECT_FALSE(header->IsOwnerDrawn(3));

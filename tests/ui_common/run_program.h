@@ -35,15 +35,23 @@ inline std::string ReadWhole(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Runs argv with this process's environment plus extra entries. Preloaded
-// libraries and sanitizer options are not inherited; a sanitizer build's
-// child keeps its checks but not the leak report of a process that ends
-// in the middle of its work by design.
+// Runs argv with this process's environment plus extra entries, which
+// take the place of inherited ones of the same name. Preloaded libraries
+// and sanitizer options are not inherited; a sanitizer build's child keeps
+// its checks but not the leak report of a process that ends in the middle
+// of its work by design.
 inline ProgramRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                              std::chrono::milliseconds limit) {
+  auto replaced = [&](const char* entry) {
+    for (const std::string& extra : extraEnvironment) {
+      if (std::strncmp(entry, extra.c_str(), extra.find('=') + 1) == 0) return true;
+    }
+    return false;
+  };
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*entry, "LD_PRELOAD=", 11) != 0)
+    if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0 && std::strncmp(*entry, "LD_PRELOAD=", 11) != 0 &&
+        !replaced(*entry))
       environment.emplace_back(*entry);
   }
   const char* asan = std::getenv("ASAN_OPTIONS");
