@@ -1,9 +1,11 @@
 #include "scanner_dialog/sort_list_ctrl.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QThread>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
 
@@ -48,6 +50,24 @@ void CSortListCtrl::changeEvent(QEvent* event) {
   // Report-view rows are one text line high, whatever the style's default.
   if (event->type() == QEvent::FontChange) FitRowHeight();
   QTableWidget::changeEvent(event);
+}
+
+bool CSortListCtrl::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTableWidget::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  bool cutOff = false;
+  if (index.isValid()) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    cutOff = itemDelegateForIndex(index)->sizeHint(option, index).width() > columnWidth(index.column());
+  }
+  if (cutOff) {
+    QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), visualRect(index));
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
 }
 
 bool CSortListCtrl::DefineColumns(const QString& spec) {

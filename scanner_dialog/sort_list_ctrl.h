@@ -18,8 +18,9 @@ struct RowTexts {
 };
 Q_DECLARE_METATYPE(RowTexts)
 
-// The results list: a report view (full-row select, grid lines, columns
-// reordered by dragging their headers) whose rows sort by a header click.
+// The results list: a report view (full-row select, info tips, grid lines,
+// columns reordered by dragging their headers) whose rows sort by a header
+// click.
 // Column 0 holds the row type ("本机" or a row number) and never sorts.
 //
 // Threads: every member runs on the UI thread, except AppendRow, which a
@@ -76,6 +77,8 @@ class CSortListCtrl : public QTableWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // Info tips: a cell whose text is cut off shows it whole under the mouse.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // A worker's append waiting for the UI thread.

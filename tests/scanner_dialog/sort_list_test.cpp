@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QSettings>
+#include <QToolTip>
 #include <QTest>
 #include <atomic>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -345,6 +347,46 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"CountSix", WidthArchive({1, 2, 3, 4, 5, 6}), {45, 122, 145, 170, 170}},
                       WidthCase{"EndsEarly", WidthArchive({60, 100, 150, 200, 250}).left(12), {60, 100, 145, 170, 170}},
                       WidthCase{"Empty", QByteArray(""), {45, 122, 145, 170, 170}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Info tips: hovering a cut-off cell shows its whole text; a cell that
+// shows its text whole gets no tip.
+struct TipCase {
+  const char* name;
+  const char* text;
+  int width;
+  bool tip;
+};
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
+
+class InfoTipTest : public ::testing::TestWithParam<TipCase> {};
+
+TEST_P(InfoTipTest, OnlyACutOffCellShowsItsWholeText) {
+  const TipCase& c = GetParam();
+  CSortListCtrl list;
+  list.DefineColumns(QStringLiteral("类型,45;主机名,%1").arg(c.width));
+  list.AppendRow({QStringLiteral("1."), QString::fromUtf8(c.text)});
+  list.resize(400, 200);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QToolTip::hideText();
+  const QPoint inCell = list.visualRect(list.model()->index(0, 1)).center();
+  QHelpEvent hover(QEvent::ToolTip, inCell, list.viewport()->mapToGlobal(inCell));
+  QApplication::sendEvent(list.viewport(), &hover);
+  if (c.tip) {
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.text));
+  } else {
+    EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+  }
+  QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, InfoTipTest,
+    ::testing::Values(TipCase{"LongNameInANarrowColumn", "a-very-long-host-name.example.lan", 60, true},
+                      TipCase{"ChineseMakerCutOff", "深圳市某某网络技术有限公司", 40, true},
+                      TipCase{"ShortNameInAWideColumn", "pc1", 170, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
