@@ -11,11 +11,11 @@
 
 #include "host_discovery/arp_query.h"
 #include "host_discovery/host_name.h"
-#include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
 #include "host_discovery/record_text.h"
 #include "host_discovery/snmp_codec.h"
 #include "host_discovery/udp_exchange.h"
+#include "platform/address_text.h"
 #include "platform/arp.h"
 #include "platform/reverse_dns.h"
 
@@ -72,7 +72,7 @@ int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& s
     if (length == 0) return -1;
     if (result == 0) {
       const size_t reported = length < answer.size() ? length : answer.size();
-      const std::string text = FormatMacText(std::span(answer.data(), reported));
+      const std::string text = platform::MacText(std::span(answer.data(), reported));
       std::memcpy(macText, text.data(), text.size());  // no terminating zero
       return 0;
     }
@@ -100,7 +100,7 @@ int32_t QueryMacByNetBios(const char* ipText, char* macText) {
     case UdpOutcome::Received: break;
   }
   if (const auto mac = ReadNodeStatusMac(std::span(reply.data(), answer.size))) {
-    WriteMacText6(*mac, macText);
+    platform::WriteMacText(*mac, macText);
   }
   return 0;
 }
@@ -137,7 +137,7 @@ void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpN
   }
   std::string name;
   if (reverseLookup(address, name)) {
-    std::memcpy(hostName, name.data(), Utf8PrefixLength(name, kHostNameSize - 1));
+    std::memcpy(hostName, name.data(), platform::Utf8PrefixLength(name, kHostNameSize - 1));
   } else if (snmpName(ipText, hostName) < 0) {
     std::strcpy(hostName, kUnknownNameText);
   }

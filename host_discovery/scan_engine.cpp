@@ -10,6 +10,7 @@
 
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_rules.h"
+#include "platform/address_text.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void ScanEngine::DispatchAll(RunState& run) {
     }
     HostRecord& record = run.records[k];
     const uint32_t address = run.range.start + static_cast<uint32_t>(k);
-    CopyText(record.ipText, DottedText(address));
+    CopyText(record.ipText, platform::DottedTextOfHostOrder(address));
     record.locality = LocalityOf(address, *c_.interfaces);
     if (IsOwnAddress(address, *c_.interfaces)) {
       record.status.store(HostSkipped, std::memory_order_relaxed);

@@ -49,13 +49,6 @@ std::string RangeLimitText(uint32_t maxAddresses) {
                 maxAddresses / kAddressesPerClassC);
 }
 
-std::string DottedText(uint32_t hostOrderAddress) {
-  char text[INET_ADDRSTRLEN];
-  const in_addr address{htonl(hostOrderAddress)};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
-
 Locality LocalityOf(uint32_t hostOrderAddress, const LocalInterfaceTable& table) {
   const uint32_t address = htonl(hostOrderAddress);
   for (int32_t j = 0; j < table.addressCount && j < kMaxLocalAddresses; ++j) {

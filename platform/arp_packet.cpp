@@ -51,13 +51,6 @@ uint32_t getIp(std::span<const uint8_t> b, size_t off) {
   return ip;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 ArpFrameBytes MarshalArpFrame(const ArpFrame& f) {
@@ -140,24 +133,6 @@ bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp) {
   bool allZero = std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; });
   bool group = (mac[0] & 0x01) != 0;  // I/G bit: broadcast or multicast, never a station
   return !allZero && !group;
-}
-
-std::optional<MacAddress> ParseMacText(std::string_view text) {
-  constexpr size_t kTextLen = 17;
-  if (text.size() != kTextLen) return std::nullopt;
-  const char sep = text[2];
-  if (sep != '-' && sep != ':') return std::nullopt;
-  MacAddress mac{};
-  for (size_t i = 0; i < mac.size(); ++i) {
-    size_t at = i * 3;
-    int hi = hexValue(text[at]);
-    int lo = hexValue(text[at + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    if (i + 1 < mac.size() && text[at + 2] != sep) return std::nullopt;
-    mac[i] = static_cast<uint8_t>(hi * 16 + lo);
-  }
-  if (std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; })) return std::nullopt;
-  return mac;
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/address_text.h"
+
 namespace platform::detail {
 
 std::vector<DefaultRoute> ReadDefaultRoutes() {
@@ -68,8 +70,9 @@ std::vector<Adapter> BuildAdapterList(const std::vector<InterfaceInfo>& interfac
     adapter.name = i->name;
     adapter.index = static_cast<unsigned>(i->index);
     const auto route = best.find(adapter.index);
-    adapter.gatewayText = DottedText(route == best.end() ? 0 : route->second.gateway);
-    for (const Ipv4Address& a : i->ipv4) adapter.addresses.push_back({DottedText(a.address), DottedText(a.mask)});
+    adapter.gatewayText = DottedTextOfNetworkOrder(route == best.end() ? 0 : route->second.gateway);
+    for (const Ipv4Address& a : i->ipv4)
+      adapter.addresses.push_back({DottedTextOfNetworkOrder(a.address), DottedTextOfNetworkOrder(a.mask)});
     adapters.push_back(std::move(adapter));
   }
   return adapters;
@@ -86,14 +89,6 @@ std::vector<uint32_t> SelectOwnAddresses(const std::vector<InterfaceInfo>& inter
   for (const InterfaceInfo* i : up)
     for (const Ipv4Address& a : i->ipv4) (i->loopback ? loopback : own).push_back(a.address);
   return own.empty() ? loopback : own;
-}
-
-std::string DottedText(uint32_t address) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{};
-  a.s_addr = address;
-  ::inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
 }
 
 }  // namespace platform::detail

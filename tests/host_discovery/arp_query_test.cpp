@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host_discovery/arp_query.h"
-#include "host_discovery/mac_text.h"
 #include "host_discovery/probes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "host_discovery/mac_text.h"
+#include "host_discovery/probes.h"
 #include "host_discovery/snmp_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
