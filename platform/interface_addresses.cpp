@@ -12,16 +12,17 @@
 #include <map>
 
 #include "platform/address_text.h"
+#include "platform/neighbour_netlink.h"
 
 namespace platform::detail {
 
 std::vector<DefaultRoute> ReadDefaultRoutes() {
   std::vector<DefaultRoute> result;
-  nl_sock* sock = nl_socket_alloc();
-  if (sock == nullptr) return result;
-  nl_cache* cache = nullptr;
-  if (nl_connect(sock, NETLINK_ROUTE) == 0 && rtnl_route_alloc_cache(sock, AF_INET, 0, &cache) == 0) {
-    for (nl_object* object = nl_cache_get_first(cache); object != nullptr; object = nl_cache_get_next(object)) {
+  RouteSocket sock;
+  nl_cache* raw = nullptr;
+  if (sock.ok() && rtnl_route_alloc_cache(sock.get(), AF_INET, 0, &raw) == 0) {
+    const CachePtr cache(raw);
+    for (nl_object* object = nl_cache_get_first(cache.get()); object != nullptr; object = nl_cache_get_next(object)) {
       auto* route = reinterpret_cast<rtnl_route*>(object);
       if (rtnl_route_get_family(route) != AF_INET || rtnl_route_get_table(route) != RT_TABLE_MAIN ||
           rtnl_route_get_type(route) != RTN_UNICAST)
@@ -41,9 +42,7 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
         result.push_back(r);
       }
     }
-    nl_cache_free(cache);
   }
-  nl_socket_free(sock);
   return result;
 }
 
