@@ -13,6 +13,8 @@
 #include "vendor_directory/vendor_lookup.h"
 #include "vendor_directory/vendor_search.h"
 
+using namespace vendor_directory;
+
 namespace {
 
 std::string MacText(std::uint32_t o1, std::uint32_t o2, std::uint32_t o3, std::uint32_t o4, std::uint32_t o5) {

@@ -11,6 +11,8 @@
 #include "host_discovery/scan_rules.h"
 #include "platform/address_text.h"
 
+namespace host_discovery {
+
 namespace {
 
 bool IsZeroMac(const char* macText) { return std::strcmp(macText, platform::kZeroMacText) == 0; }
@@ -104,3 +106,5 @@ bool ThreadProbeLauncher::StartProbe(HostRecord* record) {
   }
   return true;
 }
+
+}  // namespace host_discovery

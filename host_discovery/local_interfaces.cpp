@@ -10,6 +10,8 @@
 #include "platform/address_text.h"
 #include "platform/local_host.h"
 
+namespace host_discovery {
+
 LocalInterfaceTable localInterfaces;
 
 namespace {
@@ -64,3 +66,5 @@ int32_t CollectLocalAddresses() {
 int32_t LookupNetmask(const char* ipText, char* netmaskText) {
   return FindNetmask(platform::ListAdapters(), ipText, netmaskText);
 }
+
+}  // namespace host_discovery

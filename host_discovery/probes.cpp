@@ -19,6 +19,8 @@
 #include "platform/arp.h"
 #include "platform/reverse_dns.h"
 
+namespace host_discovery {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -94,10 +96,10 @@ int32_t QueryMacByNetBios(const char* ipText, char* macText) {
   const UdpAnswer answer =
       UdpExchange(::inet_addr(ipText), kNetBiosNamePort, request, kNodeStatusTimeout, reply);
   switch (answer.outcome) {
-    case UdpOutcome::CannotSend: return kQueryFailedLocally;
-    case UdpOutcome::NoAnswer: return -2;
-    case UdpOutcome::ReceiveFailed:  // the reply reads as all zero
-    case UdpOutcome::Received: break;
+    case UdpOutcome::kCannotSend: return kQueryFailedLocally;
+    case UdpOutcome::kNoAnswer: return -2;
+    case UdpOutcome::kReceiveFailed:  // the reply reads as all zero
+    case UdpOutcome::kReceived: break;
   }
   if (const auto mac = ReadNodeStatusMac(std::span(reply.data(), answer.size))) {
     platform::WriteMacText(*mac, macText);
@@ -110,10 +112,10 @@ int32_t QueryNameBySnmp(const char* ipText, char* hostName) {
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpNameTimeout, buffer);
   switch (answer.outcome) {
-    case UdpOutcome::CannotSend: return -1;
-    case UdpOutcome::NoAnswer:
-    case UdpOutcome::ReceiveFailed: return -2;
-    case UdpOutcome::Received: break;
+    case UdpOutcome::kCannotSend: return -1;
+    case UdpOutcome::kNoAnswer:
+    case UdpOutcome::kReceiveFailed: return -2;
+    case UdpOutcome::kReceived: break;
   }
   return ReadSnmpNameAnswer(std::span(buffer.data(), answer.size), hostName);
 }
@@ -122,8 +124,8 @@ int32_t QueryMacBySnmp(const char* ipText, char* macText) {
   const std::vector<uint8_t> request = BuildIfPhysAddressRequest(SnmpCommunity());
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpMacTimeout, buffer);
-  if (answer.outcome == UdpOutcome::CannotSend) return kQueryFailedLocally;
-  if (answer.outcome != UdpOutcome::Received) return -1;
+  if (answer.outcome == UdpOutcome::kCannotSend) return kQueryFailedLocally;
+  if (answer.outcome != UdpOutcome::kReceived) return -1;
   return ReadSnmpMacAnswer(std::span(buffer.data(), answer.size), macText);
 }
 
@@ -148,3 +150,5 @@ void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpN
 void ResolveHostName(const char* ipText, char* hostName) {
   ResolveHostNameWith(platform::ReverseLookup, QueryNameBySnmp, ipText, hostName);
 }
+
+}  // namespace host_discovery

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace host_discovery {
+
 // The per-host queries of a scan. Each returns 0 on success or a negative
 // code (callers test the sign): -1 cannot send or no answer, -2 no answer in
 // time, -3 empty answer.
@@ -46,3 +48,5 @@ inline constexpr const char* kDefaultSnmpCommunity = "public";
 inline constexpr size_t kMaxSnmpCommunityLength = 255;
 bool SetSnmpCommunity(std::string_view community);
 std::string SnmpCommunity();
+
+}  // namespace host_discovery

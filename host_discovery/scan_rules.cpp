@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace host_discovery {
+
 namespace {
 
 constexpr size_t kMaxAddressTextLength = 15;
@@ -116,3 +118,5 @@ size_t SweepRecords(HostRecord* records, size_t cursor, const std::function<void
     if (status == HostFound) list(record);
   }
 }
+
+}  // namespace host_discovery

@@ -9,6 +9,8 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_state.h"
 
+namespace host_discovery {
+
 // The pure rules of a scan: values in, values out.
 
 inline constexpr uint32_t kMaxAddressesPerScan = 65536;
@@ -67,3 +69,5 @@ std::string RowIpText(const char* ipText, std::string_view lastRowMacCell, bool 
 // each found one to list (which marks it listed). Every record before the
 // returned cursor is finished. The array must end in a pending record.
 size_t SweepRecords(HostRecord* records, size_t cursor, const std::function<void(HostRecord&)>& list);
+
+}  // namespace host_discovery

@@ -5,6 +5,8 @@
 
 #include "platform/address_text.h"
 
+namespace host_discovery {
+
 namespace {
 
 // BER tags (X.690 8.x; RFC 1157 4.1 for the PDU).
@@ -96,3 +98,5 @@ int32_t ReadSnmpMacAnswer(std::span<const uint8_t> received, char* macText) {
   platform::WriteMacText(received.last<6>(), macText);
   return 0;
 }
+
+}  // namespace host_discovery

@@ -33,7 +33,7 @@ namespace {
 // answered with an error, *kernelErrno holds it (the request was answered),
 // else it stays 0 (the exchange itself failed).
 template <typename Parse>
-int requestOne(nl_sock* sock, MsgPtr msg, Parse parse, int* kernelErrno = nullptr) {
+int RequestOne(nl_sock* sock, MsgPtr msg, Parse parse, int* kernelErrno = nullptr) {
   int err = nl_send_auto(sock, msg.get());
   msg.reset();
   if (err < 0) return err;
@@ -97,7 +97,7 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
     return result;
   }
   int kernelErrno = 0;
-  const int err = requestOne(
+  const int err = RequestOne(
       sock.get(), std::move(msg),
       [&](nlmsghdr* hdr) {
         rtnl_route* parsed = nullptr;
@@ -140,7 +140,7 @@ std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex
     return std::nullopt;
   }
   std::optional<NeighbourEntry> found;
-  int err = requestOne(sock.get(), std::move(msg), [&](nlmsghdr* hdr) {
+  int err = RequestOne(sock.get(), std::move(msg), [&](nlmsghdr* hdr) {
     rtnl_neigh* parsed = nullptr;
     if (rtnl_neigh_parse(hdr, &parsed) < 0 || !parsed) return;
     const NeighPtr owned(parsed);

@@ -7,6 +7,8 @@
 #include "platform/address_text.h"
 #include "vendor_directory/vendor_search.h"
 
+namespace vendor_directory {
+
 namespace {
 
 void CopyText(const char* text, char* vendorText) {
@@ -130,3 +132,5 @@ char* LookupVendor(const char* macText, char* vendorText) {
   }
   return vendorText;
 }
+
+}  // namespace vendor_directory

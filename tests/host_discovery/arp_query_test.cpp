@@ -10,6 +10,8 @@
 #include "host_discovery/arp_query.h"
 #include "host_discovery/probes.h"
 
+using namespace host_discovery;
+
 namespace {
 
 struct ArpAnswer {

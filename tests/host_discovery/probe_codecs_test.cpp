@@ -11,6 +11,8 @@
 #include "host_discovery/snmp_codec.h"
 #include "platform/address_text.h"
 
+using namespace host_discovery;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

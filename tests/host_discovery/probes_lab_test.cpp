@@ -18,6 +18,8 @@
 #include "platform/socket_startup.h"
 #include "tests/netlab/lab_topology.h"
 
+using namespace host_discovery;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -15,6 +15,8 @@
 #include "vendor_directory/vendor_lookup.h"
 #include "vendor_directory/vendor_search.h"
 
+using namespace vendor_directory;
+
 namespace {
 
 using vendor_test::ReadRegistryCsv;

@@ -9,6 +9,8 @@
 #include "host_discovery/probes.h"
 #include "platform/address_text.h"
 
+using namespace host_discovery;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> received(data, size);
   const auto mac = ReadNodeStatusMac(received);
