@@ -85,17 +85,8 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
   RouteToHost result;
   result.kind = RouteToHost::kLookupFailed;
   if (!sock.ok()) return result;
-  MsgPtr msg(nlmsg_alloc_simple(RTM_GETROUTE, 0));
-  if (!msg) return result;
-  rtmsg rtm{};
-  rtm.rtm_family = AF_INET;
-  rtm.rtm_dst_len = 32;
-  rtm.rtm_src_len = sourceIp ? 32 : 0;
-  if (nlmsg_append(msg.get(), &rtm, sizeof rtm, NLMSG_ALIGNTO) < 0 ||
-      nla_put(msg.get(), RTA_DST, sizeof destIp, &destIp) < 0 ||
-      (sourceIp && nla_put(msg.get(), RTA_SRC, sizeof sourceIp, &sourceIp) < 0)) {
-    return result;
-  }
+  MsgPtr msg;
+  if (BuildRouteQuery(destIp, sourceIp, &msg) < 0) return result;
   int kernelErrno = 0;
   const int err = RequestOne(
       sock.get(), std::move(msg),
@@ -130,13 +121,9 @@ std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex
     if (error) *error = -NLE_BAD_SOCK;
     return std::nullopt;
   }
-  MsgPtr msg(nlmsg_alloc_simple(RTM_GETNEIGH, 0));
-  ndmsg ndm{};
-  ndm.ndm_family = AF_INET;
-  ndm.ndm_ifindex = interfaceIndex;
-  if (!msg || nlmsg_append(msg.get(), &ndm, sizeof ndm, NLMSG_ALIGNTO) < 0 ||
-      nla_put(msg.get(), NDA_DST, sizeof ip, &ip) < 0) {
-    if (error) *error = -NLE_NOMEM;
+  MsgPtr msg;
+  if (const int built = BuildNeighbourQuery(interfaceIndex, ip, &msg); built < 0) {
+    if (error) *error = built;
     return std::nullopt;
   }
   std::optional<NeighbourEntry> found;

@@ -1,6 +1,7 @@
 #include "platform/neighbour_requests.h"
 
 #include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
 #include <netlink/addr.h>
 #include <netlink/errno.h>
 #include <netlink/msg.h>
@@ -52,6 +53,34 @@ int BuildDeleteNeighbourRequest(int interfaceIndex, uint32_t ip, MsgPtr* msg) {
   err = rtnl_neigh_build_delete_request(neigh.get(), 0, &built);
   msg->reset(built);
   return err < 0 ? err : 0;
+}
+
+int BuildRouteQuery(uint32_t destIp, uint32_t sourceIp, MsgPtr* msg) {
+  MsgPtr built(nlmsg_alloc_simple(RTM_GETROUTE, 0));
+  if (!built) return -NLE_NOMEM;
+  rtmsg rtm{};
+  rtm.rtm_family = AF_INET;
+  rtm.rtm_dst_len = 32;
+  rtm.rtm_src_len = sourceIp ? 32 : 0;
+  if (nlmsg_append(built.get(), &rtm, sizeof rtm, NLMSG_ALIGNTO) < 0 ||
+      nla_put(built.get(), RTA_DST, sizeof destIp, &destIp) < 0 ||
+      (sourceIp && nla_put(built.get(), RTA_SRC, sizeof sourceIp, &sourceIp) < 0))
+    return -NLE_NOMEM;
+  *msg = std::move(built);
+  return 0;
+}
+
+int BuildNeighbourQuery(int interfaceIndex, uint32_t ip, MsgPtr* msg) {
+  MsgPtr built(nlmsg_alloc_simple(RTM_GETNEIGH, 0));
+  if (!built) return -NLE_NOMEM;
+  ndmsg ndm{};
+  ndm.ndm_family = AF_INET;
+  ndm.ndm_ifindex = interfaceIndex;
+  if (nlmsg_append(built.get(), &ndm, sizeof ndm, NLMSG_ALIGNTO) < 0 ||
+      nla_put(built.get(), NDA_DST, sizeof ip, &ip) < 0)
+    return -NLE_NOMEM;
+  *msg = std::move(built);
+  return 0;
 }
 
 }  // namespace platform

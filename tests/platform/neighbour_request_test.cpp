@@ -1,4 +1,4 @@
-// The neighbour-table change requests as they would go to the kernel, read
+// The route and neighbour requests as they would go to the kernel, read
 // back field by field without a socket or privileges.
 #include "platform/neighbour_requests.h"
 
@@ -107,6 +107,58 @@ TEST(DeleteNeighbourRequest, NamesOnlyTheEntry) {
   EXPECT_EQ(r.destination, BytesOf(ip));
   EXPECT_FALSE(r.hasHardware);
 }
+
+TEST(NeighbourQuery, AsksForOneEntryOnOneInterface) {
+  const uint32_t ip = ::inet_addr("198.19.2.7");
+  MsgPtr msg;
+  ASSERT_EQ(BuildNeighbourQuery(9, ip, &msg), 0);
+  ASSERT_NE(msg, nullptr);
+  const ReadRequest r = Read(msg);
+  EXPECT_EQ(r.type, RTM_GETNEIGH);
+  EXPECT_EQ(r.flags & NLM_F_DUMP, 0);  // one entry, not the table
+  EXPECT_EQ(r.header.ndm_family, AF_INET);
+  EXPECT_EQ(r.header.ndm_ifindex, 9);
+  EXPECT_EQ(r.destination, BytesOf(ip));
+}
+
+struct RouteCase {
+  const char* name;
+  const char* destination;
+  const char* source;  // nullptr: the kernel chooses
+};
+
+class RouteQuery : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteQuery, NamesTheHostAndTheSourceWhenGiven) {
+  const RouteCase& c = GetParam();
+  const uint32_t destination = ::inet_addr(c.destination);
+  const uint32_t source = c.source != nullptr ? ::inet_addr(c.source) : 0;
+  MsgPtr msg;
+  ASSERT_EQ(BuildRouteQuery(destination, source, &msg), 0);
+  ASSERT_NE(msg, nullptr);
+  nlmsghdr* hdr = nlmsg_hdr(msg.get());
+  EXPECT_EQ(hdr->nlmsg_type, RTM_GETROUTE);
+  rtmsg rtm{};
+  std::memcpy(&rtm, nlmsg_data(hdr), sizeof rtm);
+  EXPECT_EQ(rtm.rtm_family, AF_INET);
+  EXPECT_EQ(rtm.rtm_dst_len, 32);  // one host, not a prefix
+  EXPECT_EQ(rtm.rtm_src_len, c.source != nullptr ? 32 : 0);
+  nlattr* attrs[RTA_MAX + 1] = {};
+  ASSERT_EQ(nlmsg_parse(hdr, sizeof(rtmsg), attrs, RTA_MAX, nullptr), 0);
+  ASSERT_NE(attrs[RTA_DST], nullptr);
+  EXPECT_EQ(AttributeBytes(attrs[RTA_DST]), BytesOf(destination));
+  ASSERT_EQ(attrs[RTA_SRC] != nullptr, c.source != nullptr);
+  if (c.source != nullptr) {
+    EXPECT_EQ(AttributeBytes(attrs[RTA_SRC]), BytesOf(source));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, RouteQuery,
+    testing::Values(RouteCase{"KernelChoosesSource", "198.18.1.20", nullptr},
+                    RouteCase{"FromOwnAddress", "198.19.2.7", "198.18.1.10"},
+                    RouteCase{"BroadcastDestination", "255.255.255.255", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform
