@@ -26,6 +26,8 @@
 #include "platform/net_helper_client.h"
 #include "platform/net_means.h"
 
+using namespace host_discovery;
+
 namespace {
 
 // 198.18.0.0/15, the block reserved for benchmarking that the lab uses.

@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/address_text.h"
 #include "vendor_directory/vendor_lookup.h"
 #include "vendor_directory/vendor_search.h"
+
+using namespace vendor_directory;
 
 namespace {
 
 std::string MacText(std::uint32_t o1, std::uint32_t o2, std::uint32_t o3, std::uint32_t o4, std::uint32_t o5) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", o1 & 0xFF, o2 & 0xFF, o3 & 0xFF, o4 & 0xFF,
-                o5 & 0xFF, 0x5Au);
-  return text;
+  const auto byte = [](std::uint32_t o) { return static_cast<std::uint8_t>(o & 0xFF); };
+  return platform::MacText(platform::MacAddress{byte(o1), byte(o2), byte(o3), byte(o4), byte(o5), 0x5A});
 }
 
 // 2,048 MACs, shuffled by a fixed stride: half 24-bit hits spread over the

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace host_discovery {
+
 // An ARP query that fails while still reporting an address length (our own
 // side failed: no descriptor, a netlink error, a refused send) is tried
 // again after a pause, this many times in all (one first try, two retries),
@@ -19,3 +21,5 @@ int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& s
                           const char* ipText, char* macText);
 
 static_assert(kArpQueryAttempts >= 2, "an ARP query that keeps its length is retried at least once");
+
+}  // namespace host_discovery

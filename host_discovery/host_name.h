@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+namespace host_discovery {
+
 // ResolveHostName with its two sources passed in: ResolveHostName passes the
 // platform's reverse lookup and QueryNameBySnmp, tests pass fakes.
 using ReverseLookupFunction = std::function<bool(uint32_t address, std::string& name)>;
@@ -10,3 +12,5 @@ using SnmpNameFunction = std::function<int32_t(const char* ipText, char* hostNam
 
 void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpNameFunction& snmpName,
                          const char* ipText, char* hostName);
+
+}  // namespace host_discovery

@@ -9,10 +9,13 @@
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_rules.h"
+#include "platform/address_text.h"
+
+namespace host_discovery {
 
 namespace {
 
-bool IsZeroMac(const char* macText) { return std::strcmp(macText, kZeroMacText) == 0; }
+bool IsZeroMac(const char* macText) { return std::strcmp(macText, platform::kZeroMacText) == 0; }
 
 // No MAC yet: the last query failed or gave the all-zero address.
 bool NoMac(int32_t result, const char* macText) { return result < 0 || IsZeroMac(macText); }
@@ -103,3 +106,5 @@ bool ThreadProbeLauncher::StartProbe(HostRecord* record) {
   }
   return true;
 }
+
+}  // namespace host_discovery

@@ -3,6 +3,8 @@
 
 #include "host_discovery/scan_state.h"
 
+namespace host_discovery {
+
 class ScanDialogPort;
 
 // The per-host queries that a probe chains. The real ones are the functions
@@ -63,3 +65,5 @@ class ThreadProbeLauncher : public ProbeLauncher {
 // A probe's stack: the queries use a few KiB; 512 probes at once must stay
 // far below 100 MB of memory.
 inline constexpr std::size_t kProbeStackBytes = 256 * 1024;
+
+}  // namespace host_discovery

@@ -4,17 +4,27 @@
 #include "host_discovery/probes.h"
 #include "vendor_directory/vendor_lookup.h"
 
+namespace host_discovery {
+
 namespace {
 
 class NetworkQueries final : public HostQueries {
  public:
-  int32_t QueryMacByArp(const char* ipText, char* macText) override { return ::QueryMacByArp(ipText, macText); }
-  int32_t QueryMacByNetBios(const char* ipText, char* macText) override {
-    return ::QueryMacByNetBios(ipText, macText);
+  int32_t QueryMacByArp(const char* ipText, char* macText) override {
+    return host_discovery::QueryMacByArp(ipText, macText);
   }
-  int32_t QueryMacBySnmp(const char* ipText, char* macText) override { return ::QueryMacBySnmp(ipText, macText); }
-  void LookupVendor(const char* macText, char* vendorText) override { ::LookupVendor(macText, vendorText); }
-  void ResolveHostName(const char* ipText, char* hostName) override { ::ResolveHostName(ipText, hostName); }
+  int32_t QueryMacByNetBios(const char* ipText, char* macText) override {
+    return host_discovery::QueryMacByNetBios(ipText, macText);
+  }
+  int32_t QueryMacBySnmp(const char* ipText, char* macText) override {
+    return host_discovery::QueryMacBySnmp(ipText, macText);
+  }
+  void LookupVendor(const char* macText, char* vendorText) override {
+    vendor_directory::LookupVendor(macText, vendorText);
+  }
+  void ResolveHostName(const char* ipText, char* hostName) override {
+    host_discovery::ResolveHostName(ipText, hostName);
+  }
 };
 
 }  // namespace
@@ -23,3 +33,5 @@ HostQueries& NetworkHostQueries() {
   static NetworkQueries queries;
   return queries;
 }
+
+}  // namespace host_discovery

@@ -7,18 +7,19 @@
 
 #include "host_discovery/local_interfaces_fill.h"
 #include "host_discovery/udp_exchange.h"
+#include "platform/address_text.h"
 #include "platform/local_host.h"
+
+namespace host_discovery {
 
 LocalInterfaceTable localInterfaces;
 
 namespace {
 
-constexpr size_t kAddressTextSize = 16;
-
-void WriteDotted(uint32_t value, char* text) {
-  in_addr address{};
-  address.s_addr = value;
-  ::inet_ntop(AF_INET, &address, text, kAddressTextSize);
+// The table's address fields hold 15 characters and their zero.
+void WriteDotted(uint32_t networkOrder, char* text) {
+  const std::string dotted = platform::DottedTextOfNetworkOrder(networkOrder);
+  std::memcpy(text, dotted.c_str(), dotted.size() + 1);
 }
 
 }  // namespace
@@ -65,3 +66,5 @@ int32_t CollectLocalAddresses() {
 int32_t LookupNetmask(const char* ipText, char* netmaskText) {
   return FindNetmask(platform::ListAdapters(), ipText, netmaskText);
 }
+
+}  // namespace host_discovery

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace host_discovery {
+
 inline constexpr int kMaxLocalAddresses = 32;
 
 // The machine's own IPv4 addresses, filled once while the main dialog starts
@@ -24,3 +26,5 @@ int32_t CollectLocalAddresses();
 // Writes the netmask of the adapter that holds ipText into the caller's
 // 16-byte buffer: 0, or -1 (buffer untouched) when no adapter holds it.
 int32_t LookupNetmask(const char* ipText, char* netmaskText);
+
+}  // namespace host_discovery

@@ -5,6 +5,8 @@
 #include "host_discovery/local_interfaces.h"
 #include "platform/adapters.h"
 
+namespace host_discovery {
+
 // The two steps behind CollectLocalAddresses and LookupNetmask, on values.
 
 // Stores the first 32 addresses (network byte order, in the given order)
@@ -18,3 +20,5 @@ int32_t StoreLocalAddresses(LocalInterfaceTable& table, const std::vector<uint32
 // untouched.
 int32_t FindNetmask(const std::vector<platform::Adapter>& adapters, const char* ipText,
                     char* netmaskText);
+
+}  // namespace host_discovery

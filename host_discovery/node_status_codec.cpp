@@ -1,5 +1,7 @@
 #include "host_discovery/node_status_codec.h"
 
+namespace host_discovery {
+
 namespace {
 
 constexpr size_t kNameCountOffset = 56;
@@ -42,3 +44,5 @@ std::optional<std::array<uint8_t, 6>> ReadNodeStatusMac(std::span<const uint8_t>
   for (size_t i = 0; i < 6; ++i) mac[i] = byteAt(macOffset + i);
   return mac;
 }
+
+}  // namespace host_discovery

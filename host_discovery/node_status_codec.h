@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+namespace host_discovery {
+
 // NetBIOS name service node status (NBSTAT), RFC 1002 4.2.17/4.2.18.
 inline constexpr uint16_t kNetBiosNamePort = 137;
 inline constexpr size_t kNodeStatusRequestSize = 50;
@@ -20,3 +22,5 @@ std::array<uint8_t, kNodeStatusRequestSize> BuildNodeStatusRequest();
 // received holds the bytes that arrived (only the first 256 count). Nothing
 // when the address would end beyond byte 256 (11 names or more).
 std::optional<std::array<uint8_t, 6>> ReadNodeStatusMac(std::span<const uint8_t> received);
+
+}  // namespace host_discovery

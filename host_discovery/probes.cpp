@@ -11,13 +11,15 @@
 
 #include "host_discovery/arp_query.h"
 #include "host_discovery/host_name.h"
-#include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
 #include "host_discovery/record_text.h"
 #include "host_discovery/snmp_codec.h"
 #include "host_discovery/udp_exchange.h"
+#include "platform/address_text.h"
 #include "platform/arp.h"
 #include "platform/reverse_dns.h"
+
+namespace host_discovery {
 
 using namespace std::chrono_literals;
 
@@ -72,7 +74,7 @@ int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& s
     if (length == 0) return -1;
     if (result == 0) {
       const size_t reported = length < answer.size() ? length : answer.size();
-      const std::string text = FormatMacText(std::span(answer.data(), reported));
+      const std::string text = platform::MacText(std::span(answer.data(), reported));
       std::memcpy(macText, text.data(), text.size());  // no terminating zero
       return 0;
     }
@@ -94,13 +96,13 @@ int32_t QueryMacByNetBios(const char* ipText, char* macText) {
   const UdpAnswer answer =
       UdpExchange(::inet_addr(ipText), kNetBiosNamePort, request, kNodeStatusTimeout, reply);
   switch (answer.outcome) {
-    case UdpOutcome::CannotSend: return kQueryFailedLocally;
-    case UdpOutcome::NoAnswer: return -2;
-    case UdpOutcome::ReceiveFailed:  // the reply reads as all zero
-    case UdpOutcome::Received: break;
+    case UdpOutcome::kCannotSend: return kQueryFailedLocally;
+    case UdpOutcome::kNoAnswer: return -2;
+    case UdpOutcome::kReceiveFailed:  // the reply reads as all zero
+    case UdpOutcome::kReceived: break;
   }
   if (const auto mac = ReadNodeStatusMac(std::span(reply.data(), answer.size))) {
-    WriteMacText6(*mac, macText);
+    platform::WriteMacText(*mac, macText);
   }
   return 0;
 }
@@ -110,10 +112,10 @@ int32_t QueryNameBySnmp(const char* ipText, char* hostName) {
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpNameTimeout, buffer);
   switch (answer.outcome) {
-    case UdpOutcome::CannotSend: return -1;
-    case UdpOutcome::NoAnswer:
-    case UdpOutcome::ReceiveFailed: return -2;
-    case UdpOutcome::Received: break;
+    case UdpOutcome::kCannotSend: return -1;
+    case UdpOutcome::kNoAnswer:
+    case UdpOutcome::kReceiveFailed: return -2;
+    case UdpOutcome::kReceived: break;
   }
   return ReadSnmpNameAnswer(std::span(buffer.data(), answer.size), hostName);
 }
@@ -122,8 +124,8 @@ int32_t QueryMacBySnmp(const char* ipText, char* macText) {
   const std::vector<uint8_t> request = BuildIfPhysAddressRequest(SnmpCommunity());
   std::array<uint8_t, kSnmpAnswerSize> buffer{};
   const UdpAnswer answer = UdpExchange(::inet_addr(ipText), kSnmpPort, request, kSnmpMacTimeout, buffer);
-  if (answer.outcome == UdpOutcome::CannotSend) return kQueryFailedLocally;
-  if (answer.outcome != UdpOutcome::Received) return -1;
+  if (answer.outcome == UdpOutcome::kCannotSend) return kQueryFailedLocally;
+  if (answer.outcome != UdpOutcome::kReceived) return -1;
   return ReadSnmpMacAnswer(std::span(buffer.data(), answer.size), macText);
 }
 
@@ -137,7 +139,7 @@ void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpN
   }
   std::string name;
   if (reverseLookup(address, name)) {
-    std::memcpy(hostName, name.data(), Utf8PrefixLength(name, kHostNameSize - 1));
+    std::memcpy(hostName, name.data(), platform::Utf8PrefixLength(name, kHostNameSize - 1));
   } else if (snmpName(ipText, hostName) < 0) {
     std::strcpy(hostName, kUnknownNameText);
   }
@@ -148,3 +150,5 @@ void ResolveHostNameWith(const ReverseLookupFunction& reverseLookup, const SnmpN
 void ResolveHostName(const char* ipText, char* hostName) {
   ResolveHostNameWith(platform::ReverseLookup, QueryNameBySnmp, ipText, hostName);
 }
+
+}  // namespace host_discovery

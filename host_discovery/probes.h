@@ -4,9 +4,14 @@
 #include <string>
 #include <string_view>
 
+namespace host_discovery {
+
 // The per-host queries of a scan. Each returns 0 on success or a negative
 // code (callers test the sign): -1 cannot send or no answer, -2 no answer in
-// time, -3 empty answer. MacText buffers are the caller's 20 bytes.
+// time, -3 empty answer.
+
+// The caller's MacText buffers: 17 characters, their zero, and room to spare.
+inline constexpr size_t kMacTextSize = 20;
 
 // The MAC queries' failure on our own side (no descriptor, a netlink error,
 // a send the system refused): the host was never asked, which a scan must
@@ -43,3 +48,5 @@ inline constexpr const char* kDefaultSnmpCommunity = "public";
 inline constexpr size_t kMaxSnmpCommunityLength = 255;
 bool SetSnmpCommunity(std::string_view community);
 std::string SnmpCommunity();
+
+}  // namespace host_discovery

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace host_discovery {
+
 // Copies text into a fixed-size record field, cut to the field and always
 // zero-terminated; the rest of the field is zero.
 template <size_t N>
@@ -24,3 +26,5 @@ inline void MaskControlBytes(char* field, size_t size) {
     if (byte < 0x20 || byte == 0x7F) field[i] = '?';
   }
 }
+
+}  // namespace host_discovery

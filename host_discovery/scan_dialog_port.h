@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace host_discovery {
+
 // Identifiers of the main dialog's controls that a scan touches; each
 // control's objectName is its identifier in decimal.
 inline constexpr int kScanButtonId = 1000;
@@ -32,7 +34,7 @@ struct ControlSwitch {
   bool enable;
 };
 
-enum class MessageIcon { Warning, Information };
+enum class MessageIcon { kWarning, kInformation };
 
 // What the scan and its probes do to the main dialog. The dialog's widgets
 // belong to the UI thread: an implementation carries every call out there.
@@ -71,3 +73,5 @@ class ScanDialogPort {
     SwitchControls(std::span<const ControlSwitch>(&one, 1));
   }
 };
+
+}  // namespace host_discovery

@@ -10,6 +10,9 @@
 
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_rules.h"
+#include "platform/address_text.h"
+
+namespace host_discovery {
 
 namespace {
 
@@ -103,7 +106,7 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
 
   const std::optional<ScanRange> range = CheckScanRange(startText, endText);
   if (!range) {
-    dialog.ShowMessage(kBadAddressText, MessageIcon::Warning);
+    dialog.ShowMessage(kBadAddressText, MessageIcon::kWarning);
     busy_.store(false, std::memory_order_release);
     return;
   }
@@ -119,7 +122,7 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
   run.range = *range;
   run.size = range->Size();
   auto refuse = [&](const std::string& text) {
-    dialog.ShowMessage(text, MessageIcon::Warning);
+    dialog.ShowMessage(text, MessageIcon::kWarning);
     state.scanning.store(0, std::memory_order_relaxed);
     busy_.store(false, std::memory_order_release);
     SwitchScanControls(true, false);
@@ -158,7 +161,7 @@ void ScanEngine::ScanThread(const std::string& startText, const std::string& end
 
   RestoreStaticEntries();
 
-  dialog.ShowMessage(text, MessageIcon::Information);
+  dialog.ShowMessage(text, MessageIcon::kInformation);
   dialog.SetControlText(kStatusTextId, text);
   // The wind-down saw the count at 0: no probe touches the records again.
   run.records.reset();
@@ -177,7 +180,7 @@ void ScanEngine::DispatchAll(RunState& run) {
     }
     HostRecord& record = run.records[k];
     const uint32_t address = run.range.start + static_cast<uint32_t>(k);
-    CopyText(record.ipText, DottedText(address));
+    CopyText(record.ipText, platform::DottedTextOfHostOrder(address));
     record.locality = LocalityOf(address, *c_.interfaces);
     if (IsOwnAddress(address, *c_.interfaces)) {
       record.status.store(HostSkipped, std::memory_order_relaxed);
@@ -281,3 +284,5 @@ void ScanEngine::RestoreArpEntriesBeforeExit() {
   }
   RestoreStaticEntries();
 }
+
+}  // namespace host_discovery

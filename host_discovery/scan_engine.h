@@ -12,6 +12,8 @@
 #include "host_discovery/worker_threads.h"
 #include "platform/neighbour_table.h"
 
+namespace host_discovery {
+
 // The system's ARP cache as the scan uses it.
 class NeighbourTablePort {
  public:
@@ -110,3 +112,5 @@ class ScanEngine {
 
 // The leading decimal number of a text as atoi reads it; 0 for none.
 int32_t SpeedLevelFromText(const std::string& text);
+
+}  // namespace host_discovery

@@ -2,6 +2,8 @@
 // scan_engine.cpp so that the engine's tests link without the platform side.
 #include "host_discovery/scan_engine.h"
 
+namespace host_discovery {
+
 namespace {
 
 class PlatformNeighbourTable final : public NeighbourTablePort {
@@ -22,3 +24,5 @@ NeighbourTablePort& SystemNeighbourTable() {
   static PlatformNeighbourTable table;
   return table;
 }
+
+}  // namespace host_discovery

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace host_discovery {
+
 namespace {
 
 constexpr size_t kMaxAddressTextLength = 15;
@@ -47,13 +49,6 @@ std::optional<ScanRange> CheckScanRange(std::string_view startText, std::string_
 std::string RangeLimitText(uint32_t maxAddresses) {
   return Format("本版本一次只支持对%u个主机[%u个C类网段]的扫描！", maxAddresses,
                 maxAddresses / kAddressesPerClassC);
-}
-
-std::string DottedText(uint32_t hostOrderAddress) {
-  char text[INET_ADDRSTRLEN];
-  const in_addr address{htonl(hostOrderAddress)};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
 }
 
 Locality LocalityOf(uint32_t hostOrderAddress, const LocalInterfaceTable& table) {
@@ -123,3 +118,5 @@ size_t SweepRecords(HostRecord* records, size_t cursor, const std::function<void
     if (status == HostFound) list(record);
   }
 }
+
+}  // namespace host_discovery

@@ -9,6 +9,8 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_state.h"
 
+namespace host_discovery {
+
 // The pure rules of a scan: values in, values out.
 
 inline constexpr uint32_t kMaxAddressesPerScan = 65536;
@@ -16,7 +18,6 @@ inline constexpr const char* kBadAddressText = "请输入正确的IP地址！";
 inline constexpr const char* kNoMemoryText = "申请内存失败！";
 inline constexpr const char* kStoppingText = "正在结束线程...";
 inline constexpr const char* kRefusedMacText = "目标主机拒绝查询";
-inline constexpr const char* kZeroMacText = "00-00-00-00-00-00";
 
 // The range after its check: both ends in host byte order, start <= end.
 struct ScanRange {
@@ -33,9 +34,6 @@ std::optional<ScanRange> CheckScanRange(std::string_view startText, std::string_
 
 // "本版本一次只支持对65536个主机[256个C类网段]的扫描！"
 std::string RangeLimitText(uint32_t maxAddresses);
-
-// Dotted text of an address in host byte order.
-std::string DottedText(uint32_t hostOrderAddress);
 
 // LocalSubnet when the address (host byte order) lies in the subnet of one
 // of the table's first addressCount addresses, else OtherSubnet.
@@ -71,3 +69,5 @@ std::string RowIpText(const char* ipText, std::string_view lastRowMacCell, bool 
 // each found one to list (which marks it listed). Every record before the
 // returned cursor is finished. The array must end in a pending record.
 size_t SweepRecords(HostRecord* records, size_t cursor, const std::function<void(HostRecord&)>& list);
+
+}  // namespace host_discovery

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace host_discovery {
+
 // How far the probe of one address has come.
 enum HostStatus : int32_t {
   HostPending = 0,   // not finished; the first such record ends every sweep
@@ -49,3 +51,5 @@ struct ScanState {
 };
 
 extern ScanState scanState;
+
+}  // namespace host_discovery

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host_discovery/mac_text.h"
+#include "platform/address_text.h"
+
+namespace host_discovery {
 
 namespace {
 
@@ -85,7 +87,7 @@ std::string WalkSnmpNameValue(std::span<const uint8_t> received) {
 int32_t ReadSnmpNameAnswer(std::span<const uint8_t> received, char* hostName) {
   const std::string value = WalkSnmpNameValue(received);
   if (value.empty()) return -3;
-  const size_t kept = Utf8PrefixLength(value, kSnmpNameBytes);
+  const size_t kept = platform::Utf8PrefixLength(value, kSnmpNameBytes);
   std::memcpy(hostName, value.data(), kept);
   std::memcpy(hostName + kept, kSnmpNameSuffix, std::strlen(kSnmpNameSuffix) + 1);
   return 0;
@@ -93,6 +95,8 @@ int32_t ReadSnmpNameAnswer(std::span<const uint8_t> received, char* hostName) {
 
 int32_t ReadSnmpMacAnswer(std::span<const uint8_t> received, char* macText) {
   if (received.size() < 6) return -1;
-  WriteMacText6(received.last<6>(), macText);
+  platform::WriteMacText(received.last<6>(), macText);
   return 0;
 }
+
+}  // namespace host_discovery

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace host_discovery {
+
 // SNMP version 1 GetNextRequest datagrams (RFC 1157, BER of X.690) and the
 // tail readers of their answers. The answers are not decoded: a well-formed
 // answer ends with its value (04, a length octet, the value bytes), and
@@ -38,3 +40,5 @@ int32_t ReadSnmpNameAnswer(std::span<const uint8_t> received, char* hostName);
 // zero into the caller's 20-byte buffer. 0, or -1 (untouched) when fewer
 // than six bytes arrived.
 int32_t ReadSnmpMacAnswer(std::span<const uint8_t> received, char* macText);
+
+}  // namespace host_discovery

@@ -8,6 +8,8 @@
 #include "platform/arp_packet.h"
 #include "platform/netlink_errors.h"
 
+namespace host_discovery {
+
 namespace {
 
 constexpr const char* kMadeText = "ARP静态列表已生成";
@@ -111,8 +113,10 @@ void StaticArpList::StaticArpThread() {
 
   dialog.SetControlText(kStatusTextId, StaticArpStatusText(outcome));
   dialog.ShowMessage(StaticArpBoxText(outcome),
-                     outcome.failed == 0 ? MessageIcon::Information : MessageIcon::Warning);
+                     outcome.failed == 0 ? MessageIcon::kInformation : MessageIcon::kWarning);
   // A click that the switch lets through starts the next run.
   busy_.store(false, std::memory_order_release);
   SwitchScanControls(true);
 }
+
+}  // namespace host_discovery

@@ -8,6 +8,8 @@
 #include "host_discovery/scan_engine.h"
 #include "host_discovery/worker_threads.h"
 
+namespace host_discovery {
+
 // The static ARP list: the listed hosts of the local subnets become
 // permanent entries of the system's ARP cache, each bound to the MAC that
 // the list shows.
@@ -89,3 +91,5 @@ class StaticArpList {
   std::atomic<bool> busy_{false};
   WorkerThreads threads_;
 };
+
+}  // namespace host_discovery

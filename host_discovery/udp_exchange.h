@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace host_discovery {
+
 // One request datagram and the first answer of a query, on a socket of its
 // own. Kept apart from the byte readers so that those stay pure.
 
@@ -22,14 +24,14 @@ class SocketsSession {
 };
 
 enum class UdpOutcome {
-  CannotSend,     // no socket start-up, no socket, or the send failed
-  NoAnswer,       // nothing within the time-out
-  ReceiveFailed,  // readable, but the receive failed (an ICMP error came back)
-  Received,
+  kCannotSend,     // no socket start-up, no socket, or the send failed
+  kNoAnswer,       // nothing within the time-out
+  kReceiveFailed,  // readable, but the receive failed (an ICMP error came back)
+  kReceived,
 };
 
 struct UdpAnswer {
-  UdpOutcome outcome = UdpOutcome::CannotSend;
+  UdpOutcome outcome = UdpOutcome::kCannotSend;
   size_t size = 0;  // bytes placed at the start of the answer buffer
 };
 
@@ -42,3 +44,5 @@ struct UdpAnswer {
 // (nobody answered). The socket is closed on every path.
 UdpAnswer UdpExchange(uint32_t dest, uint16_t port, std::span<const uint8_t> request,
                       std::chrono::microseconds timeout, std::span<uint8_t> answer);
+
+}  // namespace host_discovery

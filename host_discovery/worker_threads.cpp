@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+namespace host_discovery {
+
 WorkerThreads::~WorkerThreads() { WaitUntilNoneAlive(); }
 
 bool WorkerThreads::Start(std::function<void()> work) {
@@ -35,3 +37,5 @@ void WorkerThreads::WaitUntilNoneAlive() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return alive_ == 0; });
 }
+
+}  // namespace host_discovery

@@ -3,6 +3,8 @@
 #include <functional>
 #include <mutex>
 
+namespace host_discovery {
+
 // Detached threads that their owner can wait for. An owner whose threads
 // use it waits in its destructor until none of them is alive.
 class WorkerThreads {
@@ -25,3 +27,5 @@ class WorkerThreads {
   std::condition_variable changed_;
   int alive_ = 0;
 };
+
+}  // namespace host_discovery

@@ -39,7 +39,7 @@ constexpr int kRawNotPermitted = -1;
 // Our own side failed (no descriptor, a netlink error, a refused send): the
 // address was not asked. SendArp leaves *physLen as it was, so that the
 // caller tries again.
-bool ownFailure(int result) { return result == kArpLocalFailure; }
+bool OwnFailure(int result) { return result == kArpLocalFailure; }
 
 // The UDP discard port (RFC 863): a datagram to it makes the kernel resolve
 // the address and asks nothing of the host that receives it.
@@ -75,19 +75,19 @@ NeighbourBudget& KernelBudget() {
 
 // Lets through only destIp's ARP replies, so that with hundreds of queries
 // running each socket wakes only for its own answer.
-bool attachReplyFilter(int fd, uint32_t destIp) {
+bool AttachReplyFilter(int fd, uint32_t destIp) {
   std::vector<sock_filter> code = ArpReplyFilter(destIp);
   sock_fprog prog{static_cast<unsigned short>(code.size()), code.data()};
   return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) == 0;
 }
 
-int msUntil(Clock::time_point deadline) {
+int MsUntil(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
 // Drains the socket; true and *mac when one of the frames answers destIp.
-bool readReply(int fd, uint32_t destIp, MacAddress* mac) {
+bool ReadReply(int fd, uint32_t destIp, MacAddress* mac) {
   for (;;) {
     uint8_t buf[kArpSnapLen];
     sockaddr_ll from{};
@@ -106,12 +106,12 @@ bool readReply(int fd, uint32_t destIp, MacAddress* mac) {
 // Our own who-has on the interface's packet socket, repeated with a growing
 // wait. Answers come back by sender address, so a late reply to an earlier
 // attempt, or a duplicate, counts just as well: each names destIp's MAC.
-int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAddress* mac) {
+int RawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAddress* mac) {
   // Protocol 0 receives nothing until bind, so no frame slips in before the
   // filter is in place.
   UniqueFd fd(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return (errno == EPERM || errno == EACCES) ? kRawNotPermitted : kArpLocalFailure;
-  if (!attachReplyFilter(fd.get(), destIp)) return kArpLocalFailure;
+  if (!AttachReplyFilter(fd.get(), destIp)) return kArpLocalFailure;
   sockaddr_ll local{};
   local.sll_family = AF_PACKET;
   local.sll_protocol = htons(ETH_P_ARP);
@@ -132,8 +132,8 @@ int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAd
     }
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
     for (;;) {
-      if (readReply(fd.get(), destIp, mac)) return 0;
-      int left = msUntil(deadline);
+      if (ReadReply(fd.get(), destIp, mac)) return 0;
+      int left = MsUntil(deadline);
       if (left == 0) break;
       pollfd p{fd.get(), POLLIN, 0};
       if (poll(&p, 1, left) < 0 && errno != EINTR) return kArpLocalFailure;
@@ -143,7 +143,7 @@ int rawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAd
   return kArpNoAnswer;
 }
 
-bool usableEntry(const NeighbourEntry& e) {
+bool UsableEntry(const NeighbourEntry& e) {
   constexpr int kValid = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT;
   bool zero = std::all_of(e.hardwareAddr, e.hardwareAddr + e.hardwareLen, [](uint8_t b) { return b == 0; });
   return (e.state & kValid) != 0 && e.hardwareLen > 0 && !zero;
@@ -151,7 +151,7 @@ bool usableEntry(const NeighbourEntry& e) {
 
 // One empty datagram to the discard port: the kernel queues it and starts
 // resolving destIp with its own ARP requests.
-bool triggerResolution(uint32_t destIp) {
+bool TriggerResolution(uint32_t destIp) {
   UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return false;
   sockaddr_in to{};
@@ -167,13 +167,13 @@ bool triggerResolution(uint32_t destIp) {
 // entries below half of the table's limit. Stopping at our own time-out,
 // before the kernel's third request, keeps a dead address as cheap as on the
 // raw path.
-int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
+int KernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
   RouteSocket nl;
   if (!nl.ok()) return kArpLocalFailure;
   int error = 0;
   std::optional<NeighbourEntry> entry = GetNeighbour(nl, interfaceIndex, destIp, &error);
   if (error != 0) return kArpLocalFailure;
-  if (entry && usableEntry(*entry)) {  // already known: no traffic, nothing to undo
+  if (entry && UsableEntry(*entry)) {  // already known: no traffic, nothing to undo
     *answer = *entry;
     return 0;
   }
@@ -183,7 +183,7 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
   if (budget.Start(kBudgetPatience) != NeighbourBudget::Answer::kStarted) return kArpLocalFailure;
   // A datagram the kernel refuses (no descriptor, no buffer, a full
   // neighbour table) leaves the address unasked.
-  if (!triggerResolution(destIp)) {
+  if (!TriggerResolution(destIp)) {
     budget.Abandoned();
     return kArpLocalFailure;
   }
@@ -194,17 +194,17 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ArpTotalTimeoutMs());
   int pollMs = kFirstPollMs;
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(pollMs, msUntil(deadline))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(pollMs, MsUntil(deadline))));
     pollMs = std::min(pollMs * 2, kMaxPollMs);
     entry = GetNeighbour(nl, interfaceIndex, destIp, &error);
-    if (entry && usableEntry(*entry)) {
+    if (entry && UsableEntry(*entry)) {
       *answer = *entry;
       permanent = (entry->state & NUD_PERMANENT) != 0;
       result = 0;
       break;
     }
     if (entry && (entry->state & NUD_FAILED)) break;
-    if (msUntil(deadline) == 0) {
+    if (MsUntil(deadline) == 0) {
       // Time is up; when the last look failed we cannot tell silence from
       // our own trouble.
       if (error != 0) result = kArpLocalFailure;
@@ -212,7 +212,7 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
     }
     // Another query of the same address may have finished and deleted the
     // entry: ask again so the kernel keeps resolving for us.
-    if (!entry && error == 0) triggerResolution(destIp);
+    if (!entry && error == 0) TriggerResolution(destIp);
   }
   if (!permanent) DeleteNeighbour(nl, interfaceIndex, destIp);
   return result;
@@ -221,9 +221,9 @@ int kernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
 // Hands the answer over, or the failure with the length that goes with it:
 // 0 for an address that did not answer or cannot be asked, unchanged when
 // our own side failed.
-int finish(int result, const uint8_t* addr, uint32_t len, uint8_t* physAddr, uint32_t* physLen) {
+int Finish(int result, const uint8_t* addr, uint32_t len, uint8_t* physAddr, uint32_t* physLen) {
   if (result != 0) {
-    if (!ownFailure(result)) *physLen = 0;
+    if (!OwnFailure(result)) *physLen = 0;
     return result;
   }
   std::copy_n(addr, len, physAddr);
@@ -236,7 +236,7 @@ int finish(int result, const uint8_t* addr, uint32_t len, uint8_t* physAddr, uin
 int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {
   if (!physAddr || !physLen) return kArpBadArgument;
   const uint32_t capacity = *physLen;
-  auto fail = [&](int result) { return finish(result, nullptr, 0, physAddr, physLen); };
+  auto fail = [&](int result) { return Finish(result, nullptr, 0, physAddr, physLen); };
   if (destIp == INADDR_ANY || destIp == INADDR_NONE) return fail(kArpBadArgument);
 
   RouteToHost route;
@@ -251,7 +251,7 @@ int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAd
     if (readFailed) return fail(kArpLocalFailure);
     if (!own || own->hardwareLen == 0) return fail(kArpNotOnLink);
     if (capacity < own->hardwareLen) return fail(kArpBufferTooSmall);
-    return finish(0, own->hardwareAddr, own->hardwareLen, physAddr, physLen);
+    return Finish(0, own->hardwareAddr, own->hardwareLen, physAddr, physLen);
   }
   if (route.kind != RouteToHost::kOnLink) return fail(kArpNotOnLink);
 
@@ -265,14 +265,14 @@ int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAd
     uint32_t source = sourceIp ? sourceIp : route.preferredSource;
     if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
     MacAddress mac{};
-    int r = rawArp(*iface, source, destIp, &mac);
-    if (r != kRawNotPermitted) return finish(r, mac.data(), static_cast<uint32_t>(mac.size()), physAddr, physLen);
+    int r = RawArp(*iface, source, destIp, &mac);
+    if (r != kRawNotPermitted) return Finish(r, mac.data(), static_cast<uint32_t>(mac.size()), physAddr, physLen);
     if (path == ArpPath::kRawSocket) return fail(EPERM);
   }
   NeighbourEntry entry;
-  int r = kernelArp(route.interfaceIndex, destIp, &entry);
+  int r = KernelArp(route.interfaceIndex, destIp, &entry);
   if (r == 0 && capacity < entry.hardwareLen) return fail(kArpBufferTooSmall);
-  return finish(r, entry.hardwareAddr, entry.hardwareLen, physAddr, physLen);
+  return Finish(r, entry.hardwareAddr, entry.hardwareLen, physAddr, physLen);
 }
 
 int SendArp(uint32_t destIp, uint32_t sourceIp, uint8_t* physAddr, uint32_t* physLen) {

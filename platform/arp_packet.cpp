@@ -22,20 +22,20 @@ constexpr size_t kOffSenderIp = 28;
 constexpr size_t kOffTargetMac = 32;
 constexpr size_t kOffTargetIp = 38;
 
-void put16(ArpFrameBytes& b, size_t off, uint16_t v) {
+void Put16(ArpFrameBytes& b, size_t off, uint16_t v) {
   b[off] = static_cast<uint8_t>(v >> 8);  // network byte order
   b[off + 1] = static_cast<uint8_t>(v);
 }
 
-uint16_t get16(std::span<const uint8_t> b, size_t off) {
+uint16_t Get16(std::span<const uint8_t> b, size_t off) {
   return static_cast<uint16_t>((b[off] << 8) | b[off + 1]);
 }
 
-void putMac(ArpFrameBytes& b, size_t off, const MacAddress& mac) {
+void PutMac(ArpFrameBytes& b, size_t off, const MacAddress& mac) {
   std::copy(mac.begin(), mac.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
 }
 
-MacAddress getMac(std::span<const uint8_t> b, size_t off) {
+MacAddress GetMac(std::span<const uint8_t> b, size_t off) {
   MacAddress mac{};
   std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(off), mac.size(), mac.begin());
   return mac;
@@ -43,37 +43,30 @@ MacAddress getMac(std::span<const uint8_t> b, size_t off) {
 
 // Addresses are kept in network byte order, so they go to the wire as the
 // bytes they already are.
-void putIp(ArpFrameBytes& b, size_t off, uint32_t ip) { std::memcpy(b.data() + off, &ip, 4); }
+void PutIp(ArpFrameBytes& b, size_t off, uint32_t ip) { std::memcpy(b.data() + off, &ip, 4); }
 
-uint32_t getIp(std::span<const uint8_t> b, size_t off) {
+uint32_t GetIp(std::span<const uint8_t> b, size_t off) {
   uint32_t ip = 0;
   std::memcpy(&ip, b.data() + off, 4);
   return ip;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
 
 ArpFrameBytes MarshalArpFrame(const ArpFrame& f) {
   ArpFrameBytes b{};
-  putMac(b, kOffDestination, f.destination);
-  putMac(b, kOffSource, f.source);
-  put16(b, kOffEtherType, f.etherType);
-  put16(b, kOffHardwareType, f.hardwareType);
-  put16(b, kOffProtocolType, f.protocolType);
+  PutMac(b, kOffDestination, f.destination);
+  PutMac(b, kOffSource, f.source);
+  Put16(b, kOffEtherType, f.etherType);
+  Put16(b, kOffHardwareType, f.hardwareType);
+  Put16(b, kOffProtocolType, f.protocolType);
   b[kOffHardwareLen] = f.hardwareLen;
   b[kOffProtocolLen] = f.protocolLen;
-  put16(b, kOffOperation, f.operation);
-  putMac(b, kOffSenderMac, f.senderMac);
-  putIp(b, kOffSenderIp, f.senderIp);
-  putMac(b, kOffTargetMac, f.targetMac);
-  putIp(b, kOffTargetIp, f.targetIp);
+  Put16(b, kOffOperation, f.operation);
+  PutMac(b, kOffSenderMac, f.senderMac);
+  PutIp(b, kOffSenderIp, f.senderIp);
+  PutMac(b, kOffTargetMac, f.targetMac);
+  PutIp(b, kOffTargetIp, f.targetIp);
   return b;
 }
 
@@ -91,22 +84,22 @@ ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32
 std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> b) {
   if (b.size() < kArpFrameLen) return std::nullopt;
   ArpFrame f;
-  f.destination = getMac(b, kOffDestination);
-  f.source = getMac(b, kOffSource);
-  f.etherType = get16(b, kOffEtherType);
-  f.hardwareType = get16(b, kOffHardwareType);
-  f.protocolType = get16(b, kOffProtocolType);
+  f.destination = GetMac(b, kOffDestination);
+  f.source = GetMac(b, kOffSource);
+  f.etherType = Get16(b, kOffEtherType);
+  f.hardwareType = Get16(b, kOffHardwareType);
+  f.protocolType = Get16(b, kOffProtocolType);
   f.hardwareLen = b[kOffHardwareLen];
   f.protocolLen = b[kOffProtocolLen];
   if (f.etherType != kEtherTypeArp || f.hardwareType != kArpHardwareEthernet ||
       f.protocolType != kEtherTypeIpv4 || f.hardwareLen != 6 || f.protocolLen != 4) {
     return std::nullopt;
   }
-  f.operation = get16(b, kOffOperation);
-  f.senderMac = getMac(b, kOffSenderMac);
-  f.senderIp = getIp(b, kOffSenderIp);
-  f.targetMac = getMac(b, kOffTargetMac);
-  f.targetIp = getIp(b, kOffTargetIp);
+  f.operation = Get16(b, kOffOperation);
+  f.senderMac = GetMac(b, kOffSenderMac);
+  f.senderIp = GetIp(b, kOffSenderIp);
+  f.targetMac = GetMac(b, kOffTargetMac);
+  f.targetIp = GetIp(b, kOffTargetIp);
   return f;
 }
 
@@ -140,24 +133,6 @@ bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp) {
   bool allZero = std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; });
   bool group = (mac[0] & 0x01) != 0;  // I/G bit: broadcast or multicast, never a station
   return !allZero && !group;
-}
-
-std::optional<MacAddress> ParseMacText(std::string_view text) {
-  constexpr size_t kTextLen = 17;
-  if (text.size() != kTextLen) return std::nullopt;
-  const char sep = text[2];
-  if (sep != '-' && sep != ':') return std::nullopt;
-  MacAddress mac{};
-  for (size_t i = 0; i < mac.size(); ++i) {
-    size_t at = i * 3;
-    int hi = hexValue(text[at]);
-    int lo = hexValue(text[at + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    if (i + 1 < mac.size() && text[at + 2] != sep) return std::nullopt;
-    mac[i] = static_cast<uint8_t>(hi * 16 + lo);
-  }
-  if (std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; })) return std::nullopt;
-  return mac;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// ARP over Ethernet (RFC 826): building and reading the 42-byte frame, reply
-// matching and MAC text parsing. Values in, values out; no sockets here.
+// ARP over Ethernet (RFC 826): building and reading the 42-byte frame and reply
+// matching. Values in, values out; no sockets here.
 #include <linux/filter.h>
 
 #include <array>
@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
-namespace platform {
+#include "platform/address_text.h"
 
-using MacAddress = std::array<uint8_t, 6>;
+namespace platform {
 
 inline constexpr size_t kEthernetHeaderLen = 14;  // destination, source, EtherType
 inline constexpr size_t kArpPacketLen = 28;       // RFC 826 for Ethernet and IPv4
@@ -68,10 +67,5 @@ inline constexpr unsigned kArpSnapLen = 64;
 // only those whose sender is `sender` when one is given, so that a socket
 // wakes only for answers. Offsets are those of the 42-byte frame.
 std::vector<sock_filter> ArpReplyFilter(std::optional<uint32_t> sender);
-
-// "00-1B-21-0A-0B-0C" or "00:1b:21:0a:0b:0c": six groups of two hexadecimal
-// digits, either case, one separator throughout. Anything else (including
-// "00-00-00-00-00-00", which means that no MAC was learnt) is nothing.
-std::optional<MacAddress> ParseMacText(std::string_view text);
 
 }  // namespace platform

@@ -168,8 +168,8 @@ bool SendEchoWith(EchoSocketKind kind, uint32_t dest, const void* payload, size_
   if (reply == nullptr || (payload == nullptr && payloadLen != 0)) return false;
   int fd = -1;
   bool raw = false;
-  if (kind != EchoSocketKind::Raw) fd = OpenDatagramSocket();
-  if (fd < 0 && kind != EchoSocketKind::Datagram) {
+  if (kind != EchoSocketKind::kRaw) fd = OpenDatagramSocket();
+  if (fd < 0 && kind != EchoSocketKind::kDatagram) {
     fd = OpenRawSocket();
     raw = true;
   }
@@ -211,7 +211,7 @@ bool SendEcho(uint32_t dest, const void* payload, size_t payloadLen, uint32_t ti
       return *sent;
     }
   }
-  return detail::SendEchoWith(detail::EchoSocketKind::Automatic, dest, payload, payloadLen, timeoutMs, reply);
+  return detail::SendEchoWith(detail::EchoSocketKind::kAutomatic, dest, payload, payloadLen, timeoutMs, reply);
 }
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 namespace platform::detail {
 
 enum class EchoSocketKind {
-  Automatic,  // the ICMP datagram socket where the kernel allows it, else raw
-  Datagram,   // only the ICMP datagram ("ping") socket
-  Raw,        // only the raw ICMP socket
+  kAutomatic,  // the ICMP datagram socket where the kernel allows it, else raw
+  kDatagram,   // only the ICMP datagram ("ping") socket
+  kRaw,        // only the raw ICMP socket
 };
 
 // SendEcho with the socket kind chosen by the caller.

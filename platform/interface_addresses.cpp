@@ -11,15 +11,18 @@
 #include <cstring>
 #include <map>
 
+#include "platform/address_text.h"
+#include "platform/neighbour_netlink.h"
+
 namespace platform::detail {
 
 std::vector<DefaultRoute> ReadDefaultRoutes() {
   std::vector<DefaultRoute> result;
-  nl_sock* sock = nl_socket_alloc();
-  if (sock == nullptr) return result;
-  nl_cache* cache = nullptr;
-  if (nl_connect(sock, NETLINK_ROUTE) == 0 && rtnl_route_alloc_cache(sock, AF_INET, 0, &cache) == 0) {
-    for (nl_object* object = nl_cache_get_first(cache); object != nullptr; object = nl_cache_get_next(object)) {
+  RouteSocket sock;
+  nl_cache* raw = nullptr;
+  if (sock.ok() && rtnl_route_alloc_cache(sock.get(), AF_INET, 0, &raw) == 0) {
+    const CachePtr cache(raw);
+    for (nl_object* object = nl_cache_get_first(cache.get()); object != nullptr; object = nl_cache_get_next(object)) {
       auto* route = reinterpret_cast<rtnl_route*>(object);
       if (rtnl_route_get_family(route) != AF_INET || rtnl_route_get_table(route) != RT_TABLE_MAIN ||
           rtnl_route_get_type(route) != RTN_UNICAST)
@@ -39,9 +42,7 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
         result.push_back(r);
       }
     }
-    nl_cache_free(cache);
   }
-  nl_socket_free(sock);
   return result;
 }
 
@@ -68,8 +69,9 @@ std::vector<Adapter> BuildAdapterList(const std::vector<InterfaceInfo>& interfac
     adapter.name = i->name;
     adapter.index = static_cast<unsigned>(i->index);
     const auto route = best.find(adapter.index);
-    adapter.gatewayText = DottedText(route == best.end() ? 0 : route->second.gateway);
-    for (const Ipv4Address& a : i->ipv4) adapter.addresses.push_back({DottedText(a.address), DottedText(a.mask)});
+    adapter.gatewayText = DottedTextOfNetworkOrder(route == best.end() ? 0 : route->second.gateway);
+    for (const Ipv4Address& a : i->ipv4)
+      adapter.addresses.push_back({DottedTextOfNetworkOrder(a.address), DottedTextOfNetworkOrder(a.mask)});
     adapters.push_back(std::move(adapter));
   }
   return adapters;
@@ -86,14 +88,6 @@ std::vector<uint32_t> SelectOwnAddresses(const std::vector<InterfaceInfo>& inter
   for (const InterfaceInfo* i : up)
     for (const Ipv4Address& a : i->ipv4) (i->loopback ? loopback : own).push_back(a.address);
   return own.empty() ? loopback : own;
-}
-
-std::string DottedText(uint32_t address) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{};
-  a.s_addr = address;
-  ::inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
 }
 
 }  // namespace platform::detail

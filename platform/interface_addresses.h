@@ -31,7 +31,4 @@ std::vector<Adapter> BuildAdapterList(const std::vector<InterfaceInfo>& interfac
 // there is no other.
 std::vector<uint32_t> SelectOwnAddresses(const std::vector<InterfaceInfo>& interfaces);
 
-// Dotted text of an address in network byte order.
-std::string DottedText(uint32_t address);
-
 }  // namespace platform::detail

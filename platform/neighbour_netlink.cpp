@@ -1,5 +1,6 @@
 #include "platform/neighbour_netlink.h"
-#include "platform/netlink_address.h"
+#include "platform/neighbour_requests.h"
+#include "platform/netlink_objects.h"
 
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
@@ -25,11 +26,6 @@
 namespace platform {
 namespace {
 
-struct NeighDeleter {
-  void operator()(rtnl_neigh* n) const { rtnl_neigh_put(n); }
-};
-using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
-
 // Sends one "get" request and hands the answer to parse. The kernel answers
 // with one message and then its acknowledgement, or with an error alone;
 // both are read, so the next request on the same socket starts clean (libnl
@@ -37,9 +33,9 @@ using NeighPtr = std::unique_ptr<rtnl_neigh, NeighDeleter>;
 // answered with an error, *kernelErrno holds it (the request was answered),
 // else it stays 0 (the exchange itself failed).
 template <typename Parse>
-int requestOne(nl_sock* sock, nl_msg* msg, Parse parse, int* kernelErrno = nullptr) {
-  int err = nl_send_auto(sock, msg);
-  nlmsg_free(msg);
+int RequestOne(nl_sock* sock, MsgPtr msg, Parse parse, int* kernelErrno = nullptr) {
+  int err = nl_send_auto(sock, msg.get());
+  msg.reset();
   if (err < 0) return err;
   auto call = [](nl_msg* m, void* arg) -> int {
     (*static_cast<Parse*>(arg))(nlmsg_hdr(m));
@@ -71,41 +67,34 @@ uint32_t Ipv4Of(nl_addr* a) {
 }
 
 RouteSocket::RouteSocket() {
-  nl_sock* s = nl_socket_alloc();
-  if (!s) return;
-  if (nl_connect(s, NETLINK_ROUTE) < 0) {
-    nl_socket_free(s);
-    return;
-  }
-  sock_ = s;
+  SockPtr s(nl_socket_alloc());
+  if (s && nl_connect(s.get(), NETLINK_ROUTE) == 0) sock_ = std::move(s);
 }
 
-RouteSocket::~RouteSocket() {
-  if (sock_) nl_socket_free(sock_);  // also closes it
+RouteSocket::~RouteSocket() = default;
+
+int SendRequest(RouteSocket& sock, MsgPtr msg) {
+  if (!sock.ok()) return -NLE_BAD_SOCK;
+  int err = nl_send_auto(sock.get(), msg.get());
+  msg.reset();
+  if (err >= 0) err = nl_wait_for_ack(sock.get());
+  return err < 0 ? err : 0;
 }
 
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
   RouteToHost result;
   result.kind = RouteToHost::kLookupFailed;
   if (!sock.ok()) return result;
-  nl_msg* msg = nlmsg_alloc_simple(RTM_GETROUTE, 0);
-  if (!msg) return result;
-  rtmsg rtm{};
-  rtm.rtm_family = AF_INET;
-  rtm.rtm_dst_len = 32;
-  rtm.rtm_src_len = sourceIp ? 32 : 0;
-  if (nlmsg_append(msg, &rtm, sizeof rtm, NLMSG_ALIGNTO) < 0 ||
-      nla_put(msg, RTA_DST, sizeof destIp, &destIp) < 0 ||
-      (sourceIp && nla_put(msg, RTA_SRC, sizeof sourceIp, &sourceIp) < 0)) {
-    nlmsg_free(msg);
-    return result;
-  }
+  MsgPtr msg;
+  if (BuildRouteQuery(destIp, sourceIp, &msg) < 0) return result;
   int kernelErrno = 0;
-  const int err = requestOne(
-      sock.get(), msg,
+  const int err = RequestOne(
+      sock.get(), std::move(msg),
       [&](nlmsghdr* hdr) {
-        rtnl_route* route = nullptr;
-        if (rtnl_route_parse(hdr, &route) < 0 || !route) return;
+        rtnl_route* parsed = nullptr;
+        if (rtnl_route_parse(hdr, &parsed) < 0 || !parsed) return;
+        const RoutePtr owned(parsed);
+        rtnl_route* route = owned.get();
         result.kind = RouteToHost::kNoRoute;
         result.preferredSource = Ipv4Of(rtnl_route_get_pref_src(route));
         rtnl_nexthop* nh = rtnl_route_get_nnexthops(route) > 0 ? rtnl_route_nexthop_n(route, 0) : nullptr;
@@ -118,7 +107,6 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
         }
         // Broadcast, multicast, blackhole and unreachable routes name no single
         // host that could answer: they stay kNoRoute.
-        rtnl_route_put(route);
       },
       &kernelErrno);
   // The kernel's "no route" (unreachable, prohibited, blackhole) is an answer.
@@ -133,24 +121,17 @@ std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex
     if (error) *error = -NLE_BAD_SOCK;
     return std::nullopt;
   }
-  nl_msg* msg = nlmsg_alloc_simple(RTM_GETNEIGH, 0);
-  if (!msg) {
-    if (error) *error = -NLE_NOMEM;
-    return std::nullopt;
-  }
-  ndmsg ndm{};
-  ndm.ndm_family = AF_INET;
-  ndm.ndm_ifindex = interfaceIndex;
-  if (nlmsg_append(msg, &ndm, sizeof ndm, NLMSG_ALIGNTO) < 0 ||
-      nla_put(msg, NDA_DST, sizeof ip, &ip) < 0) {
-    nlmsg_free(msg);
-    if (error) *error = -NLE_NOMEM;
+  MsgPtr msg;
+  if (const int built = BuildNeighbourQuery(interfaceIndex, ip, &msg); built < 0) {
+    if (error) *error = built;
     return std::nullopt;
   }
   std::optional<NeighbourEntry> found;
-  int err = requestOne(sock.get(), msg, [&](nlmsghdr* hdr) {
-    rtnl_neigh* neigh = nullptr;
-    if (rtnl_neigh_parse(hdr, &neigh) < 0 || !neigh) return;
+  int err = RequestOne(sock.get(), std::move(msg), [&](nlmsghdr* hdr) {
+    rtnl_neigh* parsed = nullptr;
+    if (rtnl_neigh_parse(hdr, &parsed) < 0 || !parsed) return;
+    const NeighPtr owned(parsed);
+    rtnl_neigh* neigh = owned.get();
     NeighbourEntry e;
     e.state = rtnl_neigh_get_state(neigh);
     if (nl_addr* ll = rtnl_neigh_get_lladdr(neigh)) {
@@ -158,7 +139,6 @@ std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex
       std::memcpy(e.hardwareAddr, nl_addr_get_binary_addr(ll), e.hardwareLen);
     }
     found = e;
-    rtnl_neigh_put(neigh);
   });
   if (err < 0 && err != -NLE_OBJ_NOTFOUND && error) *error = err;
   return err < 0 ? std::nullopt : found;
@@ -166,14 +146,9 @@ std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex
 
 int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip) {
   if (!sock.ok()) return -NLE_BAD_SOCK;
-  rtnl_neigh* neigh = rtnl_neigh_alloc();
-  if (!neigh) return -NLE_NOMEM;
-  AddrPtr dst = ipv4Addr(ip);
-  rtnl_neigh_set_family(neigh, AF_INET);
-  rtnl_neigh_set_ifindex(neigh, interfaceIndex);
-  int err = dst ? rtnl_neigh_set_dst(neigh, dst.get()) : -NLE_NOMEM;
-  if (err >= 0) err = rtnl_neigh_delete(sock.get(), neigh, 0);
-  rtnl_neigh_put(neigh);
+  MsgPtr msg;
+  int err = BuildDeleteNeighbourRequest(interfaceIndex, ip, &msg);
+  if (err >= 0) err = SendRequest(sock, std::move(msg));
   if (err == -NLE_OBJ_NOTFOUND) err = 0;  // someone else removed it first
   return err < 0 ? err : 0;
 }
@@ -181,13 +156,13 @@ int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip) {
 int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit) {
   if (!sock.ok()) return -NLE_BAD_SOCK;
   nl_cache* raw = nullptr;
-  int err = rtnl_neigh_alloc_cache(sock.get(), &raw);
+  const int err = rtnl_neigh_alloc_cache(sock.get(), &raw);
   if (err < 0) return err;
-  for (nl_object* obj = nl_cache_get_first(raw); obj; obj = nl_cache_get_next(obj)) {
+  const CachePtr cache(raw);
+  for (nl_object* obj = nl_cache_get_first(cache.get()); obj; obj = nl_cache_get_next(obj)) {
     auto* neigh = reinterpret_cast<rtnl_neigh*>(obj);
     if (rtnl_neigh_get_family(neigh) == AF_INET) visit(neigh);
   }
-  nl_cache_free(raw);
   return 0;
 }
 
@@ -210,21 +185,9 @@ int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent) {
 int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
                           uint32_t hardwareLen) {
   if (!sock.ok()) return -NLE_BAD_SOCK;
-  NeighPtr neigh(rtnl_neigh_alloc());
-  AddrPtr dst = ipv4Addr(ip);
-  if (!neigh || !dst) return -NLE_NOMEM;
-  rtnl_neigh_set_family(neigh.get(), AF_INET);
-  rtnl_neigh_set_ifindex(neigh.get(), interfaceIndex);
-  int err = rtnl_neigh_set_dst(neigh.get(), dst.get());
-  if (err < 0) return err;
-  if (hardwareLen > 0) {
-    AddrPtr ll(nl_addr_build(AF_LLC, hardware, hardwareLen));
-    if (!ll) return -NLE_NOMEM;
-    rtnl_neigh_set_lladdr(neigh.get(), ll.get());
-  }
-  rtnl_neigh_set_state(neigh.get(), NUD_PERMANENT);
-  err = rtnl_neigh_add(sock.get(), neigh.get(), NLM_F_CREATE | NLM_F_REPLACE);
-  return err < 0 ? err : 0;
+  MsgPtr msg;
+  const int err = BuildAddPermanentNeighbourRequest(interfaceIndex, ip, hardware, hardwareLen, &msg);
+  return err < 0 ? err : SendRequest(sock, std::move(msg));
 }
 
 std::optional<int> CountIpv4Neighbours(RouteSocket& sock) {

@@ -3,14 +3,12 @@
 // table. Internal to platform/: the programs use arp.h and
 // neighbour_table.h. Addresses in network byte order.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include <functional>
-
-struct nl_sock;
-struct nl_addr;
-struct rtnl_neigh;
+#include "platform/netlink_objects.h"
 
 namespace platform {
 
@@ -39,11 +37,15 @@ class RouteSocket {
   RouteSocket(const RouteSocket&) = delete;
   RouteSocket& operator=(const RouteSocket&) = delete;
   bool ok() const { return sock_ != nullptr; }
-  nl_sock* get() const { return sock_; }
+  nl_sock* get() const { return sock_.get(); }
 
  private:
-  nl_sock* sock_ = nullptr;
+  SockPtr sock_;
 };
+
+// Sends one request that changes the table and waits for the kernel's
+// acknowledgement: 0, or a libnl error (the kernel's refusal among them).
+int SendRequest(RouteSocket& sock, MsgPtr msg);
 
 // The kernel's route for destIp (RTM_GETROUTE), as "ip route get" shows it.
 // sourceIp 0 lets the kernel choose.

@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-int typeOfState(int state) {
+int TypeOfState(int state) {
   if (state & NUD_PERMANENT) return kNeighbourStatic;
   if (state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE)) return kNeighbourDynamic;
   return kNeighbourInvalid;
@@ -37,7 +37,7 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
       row.physLen = std::min<uint32_t>(nl_addr_get_len(ll), sizeof row.physAddr);
       std::memcpy(row.physAddr, nl_addr_get_binary_addr(ll), row.physLen);
     }
-    row.type = typeOfState(rtnl_neigh_get_state(neigh));
+    row.type = TypeOfState(rtnl_neigh_get_state(neigh));
     rows.push_back(row);
   });
 }

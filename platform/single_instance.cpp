@@ -35,22 +35,22 @@ InstanceLock AcquireSingleInstanceLock(const std::string& name) {
   // must not make us create or lock a file elsewhere. O_CLOEXEC: a program we
   // start (a browser) must not inherit the lock and hold it after we end.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return InstanceLock::Unavailable;
+  if (fd < 0) return InstanceLock::kUnavailable;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     // Someone else's file: taking part in their lock would let them keep us
     // from starting, or tell them we run.
     ::close(fd);
-    return InstanceLock::Unavailable;
+    return InstanceLock::kUnavailable;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    return error == EWOULDBLOCK ? InstanceLock::AlreadyRunning : InstanceLock::Unavailable;
+    return error == EWOULDBLOCK ? InstanceLock::kAlreadyRunning : InstanceLock::kUnavailable;
   }
   // The descriptor stays open for the life of the process: the kernel drops
   // the lock when the process ends, however it ends.
-  return InstanceLock::Acquired;
+  return InstanceLock::kAcquired;
 }
 
 }  // namespace platform

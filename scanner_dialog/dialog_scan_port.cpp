@@ -10,6 +10,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
+using namespace host_discovery;
+
 namespace {
 
 QEvent::Type DrainEventType() {
@@ -170,7 +172,7 @@ std::vector<std::array<std::string, kResultColumns>> DialogScanPort::Rows() {
 }
 
 void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
-  ShowMessageBox(text, icon == MessageIcon::Warning ? BoxIcon::Warning : BoxIcon::Information, BoxButtons::Ok);
+  ShowMessageBox(text, icon == MessageIcon::kWarning ? BoxIcon::Warning : BoxIcon::Information, BoxButtons::Ok);
 }
 
 BoxAnswer DialogScanPort::ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {

@@ -30,13 +30,13 @@ class CMACDlg;
 // a posted event only wakes the UI thread to drain it. So every hand-over
 // is ordered by our own locks, which ThreadSanitizer sees, and the calls of
 // the scan thread and the probes' steps run in the order they were made.
-class DialogScanPort final : public ScanDialogPort {
+class DialogScanPort final : public host_discovery::ScanDialogPort {
  public:
   // On the UI thread; the port must not outlive the dialog.
   explicit DialogScanPort(CMACDlg* dialog);
   ~DialogScanPort() override;
 
-  void SwitchControls(std::span<const ControlSwitch> switches) override;
+  void SwitchControls(std::span<const host_discovery::ControlSwitch> switches) override;
   void SetControlText(int id, const std::string& text) override;
   void SetProgressRange(int lower, int upper) override;
   void SetProgressPosition(int position) override;
@@ -44,9 +44,9 @@ class DialogScanPort final : public ScanDialogPort {
   void StepProgress() override;
   int RowCount() override;
   std::string CellText(int row, int column) override;
-  void AppendRow(const std::array<std::string, kResultColumns>& texts) override;
-  std::vector<std::array<std::string, kResultColumns>> Rows() override;
-  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  void AppendRow(const std::array<std::string, host_discovery::kResultColumns>& texts) override;
+  std::vector<std::array<std::string, host_discovery::kResultColumns>> Rows() override;
+  void ShowMessage(const std::string& text, host_discovery::MessageIcon icon) override;
   // A message box of the dialog, from any thread; the button that closed it.
   BoxAnswer ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons);
 
@@ -64,7 +64,7 @@ class DialogScanPort final : public ScanDialogPort {
   void RunQueued();
 
   // On the UI thread, as the switches run.
-  void SwitchOnUiThread(CMACDlg* dialog, std::span<const ControlSwitch> switches);
+  void SwitchOnUiThread(CMACDlg* dialog, std::span<const host_discovery::ControlSwitch> switches);
 
   CMACDlg* dialog_;
   std::thread::id uiThread_;

@@ -24,7 +24,7 @@ int CMACApp::InitInstance(QApplication&) {
   }
   // The lock's name is fixed, so copies under other file names exclude each
   // other too. A lock that cannot be made leaves the program unguarded.
-  if (platform::AcquireSingleInstanceLock("Lantrova") == platform::InstanceLock::AlreadyRunning) {
+  if (platform::AcquireSingleInstanceLock("Lantrova") == platform::InstanceLock::kAlreadyRunning) {
     ShowMessageBox(nullptr, QStringLiteral("Lantrova已运行！"));
     CMACDlg::ProcessExit()(0);
     return 0;

@@ -28,6 +28,9 @@
 #include "scanner_dialog/resources.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace host_discovery;
+using namespace vendor_directory;
+
 RangeInputState rangeInput;
 
 namespace {

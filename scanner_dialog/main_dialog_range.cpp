@@ -9,6 +9,8 @@
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
 
+using namespace host_discovery;
+
 namespace {
 const QString kBadAddressStatus = QStringLiteral("请输入正确的IP地址");
 const QString kBadAddressMessage = QStringLiteral("请输入正确的IP地址！");

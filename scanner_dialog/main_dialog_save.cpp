@@ -10,6 +10,8 @@
 #include "scanner_dialog/report_layout.h"
 #include "scanner_dialog/setting_dialog.h"
 
+using namespace host_discovery;
+
 namespace {
 
 QString ChooseSavePathWithDialog(QWidget* owner, const QString& initialName, const QStringList& filters) {

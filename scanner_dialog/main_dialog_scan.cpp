@@ -9,6 +9,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/result_filter.h"
 
+using namespace host_discovery;
+
 namespace {
 
 // The engine of one dialog and what it works with, kept as a child of the

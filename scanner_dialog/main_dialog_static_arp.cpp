@@ -7,6 +7,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
+using namespace host_discovery;
+
 namespace {
 
 // The run of one dialog and its way to the dialog, kept as a child of the

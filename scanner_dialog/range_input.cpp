@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/address_text.h"
+
 namespace {
 
 // An IPv4 text holds at most 15 characters ("255.255.255.255").
@@ -57,11 +59,7 @@ std::optional<uint32_t> ParseRangeAddress(const QString& text) {
 }
 
 QString DottedAddress(uint32_t hostOrder) {
-  return QStringLiteral("%1.%2.%3.%4")
-      .arg(hostOrder >> 24)
-      .arg((hostOrder >> 16) & 0xFF)
-      .arg((hostOrder >> 8) & 0xFF)
-      .arg(hostOrder & 0xFF);
+  return QString::fromStdString(platform::DottedTextOfHostOrder(hostOrder));
 }
 
 // Unsigned arithmetic wraps modulo 2^32, which is what the stepping wants.

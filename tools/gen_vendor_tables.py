@@ -245,6 +245,8 @@ def main():
         "{oui,mam,iab,oui36}.{csv,txt}, country_names_zh.tsv, vendor_overlay.tsv and extra_rows.tsv; do not edit.",
         "#include \"vendor_directory/vendor_tables.h\"",
         "",
+        "namespace vendor_directory {",
+        "",
         "namespace {",
         "",
     ]
@@ -266,7 +268,7 @@ def main():
     ]
     for c in range(ord("a"), ord("z") + 1):
         lines.append(f"    {cxx_string(country_by_letter[chr(c)])},  // {chr(c)}")
-    lines += ["};", ""]
+    lines += ["};", "", "}  // namespace vendor_directory", ""]
     write_file(out, "\n".join(lines))
 
 

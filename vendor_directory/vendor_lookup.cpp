@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "platform/address_text.h"
 #include "vendor_directory/vendor_search.h"
 
-namespace {
+namespace vendor_directory {
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 void CopyText(const char* text, char* vendorText) {
   std::memcpy(vendorText, text, std::strlen(text) + 1);
@@ -21,11 +18,7 @@ void CopyText(const char* text, char* vendorText) {
 // Copies up to room bytes of a UTF-8 text, ending before a character that
 // would not fit whole. Returns the bytes copied.
 std::size_t CopyWholeCharacters(char* out, std::size_t room, const char* text, std::size_t length) {
-  std::size_t count = length;
-  if (count > room) {
-    count = room;
-    while (count > 0 && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80) --count;
-  }
+  const std::size_t count = platform::Utf8PrefixLength(std::string_view(text, length), room);
   std::memcpy(out, text, count);
   return count;
 }
@@ -61,7 +54,7 @@ int ParseHexText(const char* text, unsigned* value) {
   if (n > 8) return 0;
   *value = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const int digit = HexDigitValue(text[i]);
+    const int digit = platform::HexDigitValue(text[i]);
     if (digit < 0) return 0;
     *value |= static_cast<unsigned>(digit) << (4 * (n - 1 - i));
   }
@@ -139,3 +132,5 @@ char* LookupVendor(const char* macText, char* vendorText) {
   }
   return vendorText;
 }
+
+}  // namespace vendor_directory

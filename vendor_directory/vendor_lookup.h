@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vendor_directory {
+
 // Buffer size of a VendorText: the maker, "/" and the country, at most 127
 // bytes and a terminating zero.
 inline constexpr int kVendorTextSize = 128;
@@ -18,3 +20,5 @@ char* LookupVendorByOui(const char* macText, char* vendorText);
 // Returns 1 when every character was a digit, else 0; see the definition for
 // what *value holds then.
 int ParseHexText(const char* text, unsigned* value);
+
+}  // namespace vendor_directory

@@ -4,6 +4,8 @@
 
 #include "vendor_directory/vendor_tables.h"
 
+namespace vendor_directory {
+
 // The steps that LookupVendor is made of, for its tests and benchmark.
 
 inline constexpr char kOuiMissText[] = "Unkonwn";    // no 24-bit row
@@ -30,3 +32,5 @@ int FindVendorRow(const VendorTable& table, int rowCount, std::uint32_t key);
 // written as stored. Never writes more than 127 bytes and a zero, and never
 // cuts a UTF-8 sequence. Returns vendorText.
 char* WriteVendorText(const char* name, char* vendorText);
+
+}  // namespace vendor_directory

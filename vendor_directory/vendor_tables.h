@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vendor_directory {
+
 // A constant vendor table: two parallel arrays, row i is (keys[i], names[i]).
 // Names are UTF-8: the maker, "/" and the country, which is one letter a-z
 // (resolved through CountryByLetter), a country written out, or nothing.
@@ -34,3 +36,5 @@ extern const int ouiRowCount;
 
 // Country names indexed by letter - 'a'; every entry is set.
 extern const char* const CountryByLetter[26];
+
+}  // namespace vendor_directory

@@ -3,8 +3,9 @@
 #include <arpa/inet.h>
 
 #include <array>
-#include <cstdio>
+#include <span>
 
+#include "platform/address_text.h"
 #include "platform/arp.h"
 #include "platform/reverse_dns.h"
 #include "platform/socket_startup.h"
@@ -17,14 +18,6 @@ namespace {
 constexpr std::size_t kArpBufferBytes = 8;  // room the ARP answer is written into
 constexpr uint32_t kMacBytes = 6;
 
-std::string DottedText(uint32_t networkOrder) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{};
-  a.s_addr = networkOrder;
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
-
 }  // namespace
 
 const ProbeServices& PlatformProbeServices() {
@@ -36,7 +29,7 @@ const ProbeServices& PlatformProbeServices() {
 std::string HostNameToIp(const ProbeServices& net, const std::string& text) {
   if (inet_addr(text.c_str()) != INADDR_NONE) return text;
   uint32_t address = 0;
-  if (net.forwardLookup(text, address)) return DottedText(address);
+  if (net.forwardLookup(text, address)) return platform::DottedTextOfNetworkOrder(address);
   return text;
 }
 
@@ -50,20 +43,13 @@ int PingHost(const ProbeServices& net, std::string& address, const std::string& 
   if (a == INADDR_NONE) {
     uint32_t resolved = 0;
     if (!net.forwardLookup(address, resolved)) return kNoEchoSent;
-    a = inet_addr(DottedText(resolved).c_str());
+    a = inet_addr(platform::DottedTextOfNetworkOrder(resolved).c_str());
   }
   if (a == INADDR_NONE) return kNoEchoSent;
   if (!useTimeout || timeoutMs <= 0) timeoutMs = kDefaultEchoTimeoutMs;
   if (!net.sendEcho(a, payload.data(), payload.size(), static_cast<uint32_t>(timeoutMs), &reply))
     return kNoEchoSocket;
   return static_cast<int>(reply.status);
-}
-
-std::string MacTextFromBytes(const uint8_t* bytes) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2],
-                bytes[3], bytes[4], bytes[5]);
-  return text;
 }
 
 std::string QueryMac(const ProbeServices& net, const std::string& address) {
@@ -77,7 +63,7 @@ std::string QueryMac(const ProbeServices& net, const std::string& address) {
   bool allZero = true;
   for (uint8_t b : buffer) allZero = allZero && b == 0;
   if (allZero) return {};
-  return MacTextFromBytes(buffer.data());
+  return platform::MacText(std::span(buffer.data(), kMacBytes));
 }
 
 std::string IpToHostName(const ProbeServices& net, const std::string& address) {

@@ -41,9 +41,6 @@ std::string HostNameToIp(const ProbeServices& net, const std::string& text);
 int PingHost(const ProbeServices& net, std::string& address, const std::string& payload,
              platform::EchoReply& reply, int timeoutMs, bool useTimeout);
 
-// Six bytes as "00-0C-29-0A-BC-01".
-std::string MacTextFromBytes(const uint8_t* bytes);
-
 // The MacText of a host by ARP; empty when none was learnt (failure, a
 // short or all-zero answer, or the address 0.0.0.0).
 std::string QueryMac(const ProbeServices& net, const std::string& address);

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "host_discovery/arp_query.h"
-#include "host_discovery/mac_text.h"
 #include "host_discovery/probes.h"
+
+using namespace host_discovery;
 
 namespace {
 

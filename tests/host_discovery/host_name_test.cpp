@@ -10,6 +10,8 @@
 
 #include "host_discovery/host_name.h"
 
+using namespace host_discovery;
+
 namespace {
 
 struct HostNameCase {

@@ -10,6 +10,8 @@
 
 #include "host_discovery/local_interfaces_fill.h"
 
+using namespace host_discovery;
+
 namespace {
 
 uint32_t Address(const char* text) { return inet_addr(text); }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
 #include "host_discovery/probes.h"
 #include "host_discovery/snmp_codec.h"
+#include "platform/address_text.h"
+
+using namespace host_discovery;
 
 namespace {
 
@@ -65,7 +67,7 @@ TEST_P(NodeStatusReplyTest, TakesTheAddressAfterTheNameTable) {
     EXPECT_FALSE(mac.has_value());
   } else {
     ASSERT_TRUE(mac.has_value());
-    EXPECT_EQ(FormatMacText(*mac), c.expected);
+    EXPECT_EQ(platform::MacText(*mac), c.expected);
   }
 }
 
@@ -94,73 +96,8 @@ TEST(NodeStatusReply, ReadsOnlyTheFirst256BytesOfALongDatagram) {
   reply[56] = 11;
   EXPECT_FALSE(ReadNodeStatusMac(reply).has_value());
   reply[56] = 0;
-  EXPECT_EQ(FormatMacText(*ReadNodeStatusMac(reply)), "11-11-11-11-11-11");
+  EXPECT_EQ(platform::MacText(*ReadNodeStatusMac(reply)), "11-11-11-11-11-11");
 }
-
-// ---- MacText ----
-
-struct MacTextCase {
-  const char* name;
-  Bytes bytes;
-  const char* expected;
-};
-
-class MacTextTest : public testing::TestWithParam<MacTextCase> {};
-
-TEST_P(MacTextTest, FormatsUpperCaseZeroPaddedGroups) {
-  EXPECT_EQ(FormatMacText(GetParam().bytes), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, MacTextTest,
-    testing::Values(MacTextCase{"Ethernet", {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C}, "00-1B-21-0A-0B-0C"},
-                    MacTextCase{"PaddingAndCase", {0x0A, 0xFF, 0x01, 0xab, 0x10, 0x9c}, "0A-FF-01-AB-10-9C"},
-                    MacTextCase{"FourBytes", {0x0A, 0xFF, 0x00, 0x01}, "0A-FF-00-01"},
-                    MacTextCase{"OneByte", {0x7F}, "7F"},
-                    MacTextCase{"EightBytesKeepSix", {1, 2, 3, 4, 5, 6, 7, 8}, "01-02-03-04-05-06"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(MacText, SixGroupFormWritesItsTerminatingZeroOnly) {
-  char buffer[kMacTextSize];
-  std::memset(buffer, 'Q', sizeof buffer);
-  const uint8_t bytes[6] = {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01};
-  WriteMacText6(bytes, buffer);
-  EXPECT_STREQ(buffer, "DE-AD-BE-EF-00-01");
-  EXPECT_EQ(buffer[18], 'Q');
-}
-
-// ---- UTF-8 cuts ----
-
-struct Utf8CutCase {
-  const char* name;
-  std::string text;
-  size_t limit;
-  size_t expected;
-};
-
-class Utf8CutTest : public testing::TestWithParam<Utf8CutCase> {};
-
-TEST_P(Utf8CutTest, NeverEndsInsideASequence) {
-  const Utf8CutCase& c = GetParam();
-  EXPECT_EQ(Utf8PrefixLength(c.text, c.limit), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Utf8CutTest,
-    testing::Values(
-        Utf8CutCase{"ShorterThanLimit", "abc", 5, 3},
-        Utf8CutCase{"AsciiCutAtLimit", "abcdef", 4, 4},
-        Utf8CutCase{"TwoByteAcrossCut", "abc\xC3\xA9z", 4, 3},
-        Utf8CutCase{"TwoByteEndsAtCut", "ab\xC3\xA9z", 4, 4},
-        Utf8CutCase{"ThreeByteOneIn", "abc\xE4\xB8\xADz", 4, 3},
-        Utf8CutCase{"ThreeByteTwoIn", "abc\xE4\xB8\xADz", 5, 3},
-        Utf8CutCase{"ThreeByteEndsAtCut", "abc\xE4\xB8\xADz", 6, 6},
-        Utf8CutCase{"FourByteThreeIn", "a\xF0\x9F\x98\x80z", 4, 1},
-        Utf8CutCase{"CjkRun", "\xE4\xB8\xAD\xE6\x96\x87\xE5\x90\x8D", 7, 6},
-        // Not UTF-8: stray continuation bytes are cut as they stand.
-        Utf8CutCase{"StrayContinuationBytes", "ab\x80\x80\x80\x80\x80", 4, 4},
-        Utf8CutCase{"LoneLatin1Byte", "caf\xE9s", 4, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- SNMP requests ----
 

@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "host_discovery/local_interfaces.h"
-#include "host_discovery/mac_text.h"
 #include "host_discovery/probes.h"
+#include "platform/address_text.h"
 #include "platform/socket_startup.h"
 #include "tests/netlab/lab_topology.h"
+
+using namespace host_discovery;
 
 namespace {
 
@@ -101,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddressQueryCase{"NodeStatusTenNames", QueryMacByNetBios, netlab::kVariantNames10.ip, 0, netlab::kVariantNames10.mac},
         AddressQueryCase{"NodeStatusElevenNames", QueryMacByNetBios, netlab::kVariantNames11.ip, 0, kUntouched},
         // Samba reports no adapter address.
-        AddressQueryCase{"NodeStatusNmbd", QueryMacByNetBios, netlab::kNmbd.ip, 0, kNoMacText},
-        AddressQueryCase{"NodeStatusRemoteNmbd", QueryMacByNetBios, netlab::kRemoteNmbd.ip, 0, kNoMacText},
+        AddressQueryCase{"NodeStatusNmbd", QueryMacByNetBios, netlab::kNmbd.ip, 0, platform::kZeroMacText},
+        AddressQueryCase{"NodeStatusRemoteNmbd", QueryMacByNetBios, netlab::kRemoteNmbd.ip, 0, platform::kZeroMacText},
         // Port unreachable: the receive fails and the reply reads as zeros.
-        AddressQueryCase{"NodeStatusWithoutNetBios", QueryMacByNetBios, netlab::kAlpha.ip, 0, kNoMacText},
+        AddressQueryCase{"NodeStatusWithoutNetBios", QueryMacByNetBios, netlab::kAlpha.ip, 0, platform::kZeroMacText},
         // Nothing can be sent to the broadcast address from a plain socket:
         // the system refuses the send, so the host was never asked.
         AddressQueryCase{"NodeStatusBroadcast", QueryMacByNetBios, "255.255.255.255", kQueryFailedLocally, kUntouched},

@@ -16,6 +16,8 @@
 #include "platform/socket_startup.h"
 #include "tests/netlab/lab_topology.h"
 
+using namespace host_discovery;
+
 namespace {
 
 struct Expected {

@@ -15,6 +15,8 @@
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
 
+using namespace host_discovery;
+
 namespace {
 
 platform::NeighbourRow StaticRow(const char* interfaceName, const char* ip, std::vector<uint8_t> mac) {

@@ -15,6 +15,8 @@
 #include "host_discovery/probes.h"
 #include "tests/host_discovery/scan_fakes.h"
 
+using namespace host_discovery;
+
 namespace {
 
 using scanfake::Answer;

@@ -24,6 +24,8 @@
 
 namespace scanfake {
 
+using namespace host_discovery;
+
 using Row = std::array<std::string, kResultColumns>;
 
 // Waits (polling) until pred holds; false after the time-out.
@@ -92,7 +94,7 @@ class FakeDialog : public ScanDialogPort {
     log_.push_back("append " + texts[1]);
   }
   void ShowMessage(const std::string& text, MessageIcon icon) override {
-    Log(std::string(icon == MessageIcon::Warning ? "warning " : "information ") + text);
+    Log(std::string(icon == MessageIcon::kWarning ? "warning " : "information ") + text);
     std::lock_guard lock(mutex_);
     messages_.push_back(text);
   }

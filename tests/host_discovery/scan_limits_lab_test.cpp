@@ -17,6 +17,8 @@
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/netlab/lab_topology.h"
 
+using namespace host_discovery;
+
 namespace {
 
 const netlab::LabHost kLan1Hosts[] = {netlab::kRouterLan1, netlab::kAlpha,     netlab::kBravo, netlab::kNoName,

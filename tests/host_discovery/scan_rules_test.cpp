@@ -10,6 +10,8 @@
 
 #include "tests/host_discovery/scan_fakes.h"
 
+using namespace host_discovery;
+
 namespace {
 
 uint32_t Addr(const char* text) { return ntohl(inet_addr(text)); }

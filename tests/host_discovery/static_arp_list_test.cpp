@@ -12,6 +12,8 @@
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/platform/row_printing.h"
 
+using namespace host_discovery;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

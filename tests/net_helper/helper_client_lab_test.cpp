@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/address_text.h"
 #include "platform/arp.h"
 #include "platform/icmp_echo.h"
 #include "platform/neighbour_netlink.h"
@@ -40,11 +41,7 @@ int OpenDescriptors() {
   return count;
 }
 
-std::string MacText(const uint8_t* mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-  return text;
-}
+std::string MacText(const uint8_t* mac) { return platform::MacText(std::span(mac, 6)); }
 
 // The platform with the built helper in charge, as a test asks for it.
 class ThroughHelper : public testing::Test {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/address_text.h"
 #include "platform/icmp_echo.h"
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
@@ -51,12 +52,7 @@ Request Permanent(uint32_t index, const char* address, std::vector<uint8_t> mac)
 }
 uint32_t IndexOf(const char* name) { return if_nametoindex(name); }
 
-std::string MacText(const Answer& a) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", a.hardware[0], a.hardware[1], a.hardware[2],
-                a.hardware[3], a.hardware[4], a.hardware[5]);
-  return text;
-}
+std::string MacText(const Answer& a) { return platform::MacText(a.hardware); }
 
 class HelperLab : public testing::Test {
  protected:

@@ -1,5 +1,5 @@
-// ARP frame building and reading (RFC 826), reply matching and MAC text
-// parsing: values in, values out, no sockets.
+// ARP frame building and reading (RFC 826) and reply matching: values in,
+// values out, no sockets.
 #include "platform/arp_packet.h"
 #include "tests/platform/row_printing.h"
 
@@ -164,38 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"ReplyWithLocallyAdministeredMac", kArpOpReply, "198.18.1.20",
                   MacAddress{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}, true}),
     [](const testing::TestParamInfo<MatchCase>& i) { return std::string(i.param.name); });
-
-struct MacTextCase {
-  const char* name;
-  std::string text;
-  std::optional<MacAddress> mac;
-};
-
-class MacTextParsing : public testing::TestWithParam<MacTextCase> {};
-
-TEST_P(MacTextParsing, Text) { EXPECT_EQ(ParseMacText(GetParam().text), GetParam().mac); }
-
-constexpr MacAddress kSample{0x00, 0x1B, 0x21, 0x0A, 0x0B, 0xFF};
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MacTextParsing,
-    testing::Values(
-        MacTextCase{"DashesUpperCase", "00-1B-21-0A-0B-FF", kSample},
-        MacTextCase{"ColonsLowerCase", "00:1b:21:0a:0b:ff", kSample},
-        MacTextCase{"MixedCaseDigits", "00-1b-21-0A-0b-Ff", kSample},
-        MacTextCase{"MixedSeparators", "00-1B:21-0A-0B-FF", std::nullopt},
-        MacTextCase{"DotSeparator", "00.1B.21.0A.0B.FF", std::nullopt},
-        MacTextCase{"FiveGroups", "00-1B-21-0A-0B", std::nullopt},
-        MacTextCase{"SevenGroups", "00-1B-21-0A-0B-FF-01", std::nullopt},
-        MacTextCase{"TrailingSeparator", "00-1B-21-0A-0B-FF-", std::nullopt},
-        MacTextCase{"OneDigitGroups", "0-1B-21-0A-0B-FF0", std::nullopt},
-        MacTextCase{"NotHex", "00-1B-21-0A-0B-FG", std::nullopt},
-        MacTextCase{"SignInGroup", "00-1B-21-+A-0B-FF", std::nullopt},
-        MacTextCase{"Empty", "", std::nullopt},
-        MacTextCase{"NoMacLearnt", "00-00-00-00-00-00", std::nullopt},
-        MacTextCase{"RefusedQueryText", "目标主机拒绝查询", std::nullopt},
-        MacTextCase{"EmbeddedZero", std::string("00-1B-21\0-0A-0B-F", 17), std::nullopt}),
-    [](const testing::TestParamInfo<MacTextCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace platform

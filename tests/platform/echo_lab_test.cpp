@@ -62,12 +62,12 @@ class EchoKindTest : public testing::TestWithParam<std::tuple<EchoSocketKind, Ro
  protected:
   void SetUp() override {
     REQUIRE_LAB();
-    if (std::get<0>(this->GetParam()) == EchoSocketKind::Datagram) range_ = lab_guard::PingGroupRange::Open();
+    if (std::get<0>(this->GetParam()) == EchoSocketKind::kDatagram) range_ = lab_guard::PingGroupRange::Open();
   }
   std::unique_ptr<lab_guard::PingGroupRange> range_;
 };
 
-std::string KindName(EchoSocketKind kind) { return kind == EchoSocketKind::Raw ? "Raw" : "Datagram"; }
+std::string KindName(EchoSocketKind kind) { return kind == EchoSocketKind::kRaw ? "Raw" : "Datagram"; }
 
 using EchoLabTest = EchoKindTest<EchoCase>;
 
@@ -96,7 +96,7 @@ TEST_P(EchoLabTest, GivesTheHostsAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lab, EchoLabTest,
-                         testing::Combine(testing::Values(EchoSocketKind::Raw, EchoSocketKind::Datagram),
+                         testing::Combine(testing::Values(EchoSocketKind::kRaw, EchoSocketKind::kDatagram),
                                           testing::ValuesIn(kCases)),
                          [](const auto& info) {
                            return KindName(std::get<0>(info.param)) + std::get<1>(info.param).name;
@@ -114,7 +114,7 @@ TEST_P(EchoPayloadTest, HostEchoesEveryByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EchoPayloadTest,
-                         testing::Combine(testing::Values(EchoSocketKind::Raw, EchoSocketKind::Datagram),
+                         testing::Combine(testing::Values(EchoSocketKind::kRaw, EchoSocketKind::kDatagram),
                                           testing::Values(size_t{0}, size_t{1}, size_t{1472}, size_t{4000})),
                          [](const auto& info) {
                            return KindName(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param)) + "Bytes";

@@ -46,7 +46,7 @@ class ConcurrentEchoTest : public testing::TestWithParam<EchoSocketKind> {
  protected:
   void SetUp() override {
     REQUIRE_LAB();
-    if (GetParam() == EchoSocketKind::Datagram) range_ = lab_guard::PingGroupRange::Open();
+    if (GetParam() == EchoSocketKind::kDatagram) range_ = lab_guard::PingGroupRange::Open();
   }
   std::unique_ptr<lab_guard::PingGroupRange> range_;
 };
@@ -80,11 +80,11 @@ TEST_P(ConcurrentEchoTest, EachCallGetsItsOwnHostsAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ConcurrentEchoTest,
-                         testing::Values(EchoSocketKind::Automatic, EchoSocketKind::Raw, EchoSocketKind::Datagram),
+                         testing::Values(EchoSocketKind::kAutomatic, EchoSocketKind::kRaw, EchoSocketKind::kDatagram),
                          [](const auto& info) {
                            switch (info.param) {
-                             case EchoSocketKind::Raw: return std::string("Raw");
-                             case EchoSocketKind::Datagram: return std::string("Datagram");
+                             case EchoSocketKind::kRaw: return std::string("Raw");
+                             case EchoSocketKind::kDatagram: return std::string("Datagram");
                              default: return std::string("Automatic");
                            }
                          });

@@ -138,11 +138,5 @@ INSTANTIATE_TEST_SUITE_P(
         OwnCase{"NothingUp", {Loopback(false)}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DottedText, WritesNetworkOrderAddress) {
-  EXPECT_EQ(DottedText(Ip("198.18.1.10")), "198.18.1.10");
-  EXPECT_EQ(DottedText(0), "0.0.0.0");
-  EXPECT_EQ(DottedText(0xFFFFFFFF), "255.255.255.255");
-}
-
 }  // namespace
 }  // namespace platform::detail

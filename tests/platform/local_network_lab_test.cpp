@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/adapters.h"
+#include "platform/address_text.h"
 #include "platform/arp.h"
 #include "platform/local_host.h"
 #include "platform/reverse_dns.h"
@@ -84,9 +85,7 @@ TEST(LabAdapters, LabelledSecondAddressBelongsToItsInterface) {
   uint32_t length = 6;
   ASSERT_EQ(SendArp(Ip(LabelledAddress::kAddress), 0, mac, &length), 0);
   ASSERT_EQ(length, 6u);
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-  EXPECT_STREQ(text, netlab::kScannerLan1.mac);
+  EXPECT_EQ(MacText(std::span(mac, 6)), netlab::kScannerLan1.mac);
 }
 
 TEST(LabOwnAddresses, BothAddressesInInterfaceOrder) {

@@ -87,7 +87,7 @@ InstanceLock AcquireInChild(const std::string& name) {
   if (pid == 0) ::_exit(static_cast<int>(AcquireSingleInstanceLock(name)));
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? static_cast<InstanceLock>(WEXITSTATUS(status)) : InstanceLock::Unavailable;
+  return WIFEXITED(status) ? static_cast<InstanceLock>(WEXITSTATUS(status)) : InstanceLock::kUnavailable;
 }
 
 // A child process that takes the lock, optionally starts a long-running
@@ -117,7 +117,7 @@ class Holder {
     ::close(toChild[0]);
     ::close(fromChild[1]);
     release_ = toChild[1];
-    int report[2] = {static_cast<int>(InstanceLock::Unavailable), 0};
+    int report[2] = {static_cast<int>(InstanceLock::kUnavailable), 0};
     if (::read(fromChild[0], report, sizeof report) == sizeof report) {
       result_ = static_cast<InstanceLock>(report[0]);
       program_ = report[1];
@@ -141,26 +141,26 @@ class Holder {
   pid_t pid_ = -1;
   int release_ = -1;
   pid_t program_ = 0;
-  InstanceLock result_ = InstanceLock::Unavailable;
+  InstanceLock result_ = InstanceLock::kUnavailable;
 };
 
 TEST_F(SingleInstanceTest, SecondProcessIsRefusedUntilTheFirstEnds) {
   Holder first("Lantrova");
-  ASSERT_EQ(first.result(), InstanceLock::Acquired);
-  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::AlreadyRunning);
-  EXPECT_EQ(AcquireInChild("Lantrova005"), InstanceLock::Acquired) << "another name must not collide";
+  ASSERT_EQ(first.result(), InstanceLock::kAcquired);
+  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::kAlreadyRunning);
+  EXPECT_EQ(AcquireInChild("Lantrova005"), InstanceLock::kAcquired) << "another name must not collide";
   first.End();
-  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::Acquired);
+  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::kAcquired);
 }
 
 TEST_F(SingleInstanceTest, AProgramStartedByTheHolderDoesNotKeepTheLock) {
   Holder first("Lantrova", /*startProgram=*/true);
-  ASSERT_EQ(first.result(), InstanceLock::Acquired);
+  ASSERT_EQ(first.result(), InstanceLock::kAcquired);
   ASSERT_GT(first.program(), 0);
   first.End();
   // The started program still runs; the lock went with its starter.
   ASSERT_EQ(::kill(first.program(), 0), 0);
-  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::Acquired);
+  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::kAcquired);
 }
 
 // Lock files that must not be used: the lock is then unavailable, and the
@@ -176,7 +176,7 @@ class PlantedLockFileTest : public SingleInstanceTest, public testing::WithParam
 TEST_P(PlantedLockFileTest, IsNotUsed) {
   if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
   GetParam().plant(LockFile("Lantrova"), dir_);
-  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::Unavailable);
+  EXPECT_EQ(AcquireInChild("Lantrova"), InstanceLock::kUnavailable);
   EXPECT_FALSE(fs::exists(dir_ / "victim")) << "the lock followed a link and created its target";
 }
 

@@ -17,6 +17,8 @@
 
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
+using namespace host_discovery;
+
 namespace {
 
 class DialogScanPortTest : public MainDialogFixture {
@@ -106,7 +108,7 @@ TEST_F(DialogScanPortTest, WorkerCallsTakeEffectBeforeTheyReturn) {
     port->AppendRow({"1.", "198.18.1.1 ", "00-25-9E-01-00-01", " ", "maker"});
     rowsSeen = port->RowCount();
     macSeen = port->CellText(rowsSeen - 1, kMacColumn);
-    port->ShowMessage("扫描完毕，耗时1.000秒", MessageIcon::Information);
+    port->ShowMessage("扫描完毕，耗时1.000秒", MessageIcon::kInformation);
   });
   EXPECT_FALSE(Enabled(1000));
   EXPECT_FALSE(Enabled(1007));

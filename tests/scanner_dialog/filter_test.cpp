@@ -17,6 +17,9 @@
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace host_discovery;
+using namespace vendor_directory;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

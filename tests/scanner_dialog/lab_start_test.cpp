@@ -10,6 +10,9 @@
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace host_discovery;
+using namespace vendor_directory;
+
 namespace {
 
 TEST(LabStart, LocalRowsAndRangeComeFromTheMachinesInterfaces) {

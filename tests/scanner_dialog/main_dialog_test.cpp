@@ -18,6 +18,9 @@
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace host_discovery;
+using namespace vendor_directory;
+
 namespace {
 
 constexpr int kScanControls[] = {1000, 1077, 1078, 1080, 1082, 1079, 1038, 1039,

@@ -19,7 +19,7 @@ TEST(StartUp, ASecondInstanceIsRefusedAndEndsWithZero) {
   // held, as a second copy would, whatever its file name (this one's is not
   // "Lantrova").
   platform::AcquireSingleInstanceLock("Lantrova");
-  ASSERT_EQ(platform::AcquireSingleInstanceLock("Lantrova"), platform::InstanceLock::AlreadyRunning);
+  ASSERT_EQ(platform::AcquireSingleInstanceLock("Lantrova"), platform::InstanceLock::kAlreadyRunning);
   MessageBoxRecorder boxes;
   std::vector<int> exits;
   const auto savedExit = CMACDlg::ProcessExit();

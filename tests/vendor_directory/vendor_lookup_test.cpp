@@ -10,6 +10,8 @@
 
 #include "vendor_directory/vendor_search.h"
 
+using namespace vendor_directory;
+
 namespace {
 
 // The MacText goes into a heap block of its exact size, so AddressSanitizer

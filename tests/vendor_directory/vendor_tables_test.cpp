@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
 
+#include "platform/address_text.h"
 #include "tests/vendor_directory/registry_csv.h"
 #include "vendor_directory/vendor_lookup.h"
 #include "vendor_directory/vendor_search.h"
+
+using namespace vendor_directory;
 
 namespace {
 
@@ -51,10 +53,8 @@ bool IsMarker(const char* name) {
 }
 
 std::string MacTextOf(unsigned o1, unsigned o2, unsigned o3, unsigned o4, unsigned o5) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", o1 & 0xFF, o2 & 0xFF, o3 & 0xFF, o4 & 0xFF,
-                o5 & 0xFF, 0x42u);
-  return text;
+  const auto byte = [](unsigned o) { return static_cast<uint8_t>(o & 0xFF); };
+  return platform::MacText(platform::MacAddress{byte(o1), byte(o2), byte(o3), byte(o4), byte(o5), 0x42});
 }
 
 std::string LookupOf(const std::string& macText) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/address_text.h"
 #include "window_scanner/echo_query.h"
 
 namespace fake_network {
@@ -57,14 +58,6 @@ inline void Reset() {
   s.echoSocketFails = false;
 }
 
-inline std::string Dotted(uint32_t networkOrder) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{};
-  a.s_addr = networkOrder;
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
-
 inline bool SendEcho(uint32_t dest, const void*, std::size_t len, uint32_t timeoutMs,
                      platform::EchoReply* reply) {
   State& s = Lan();
@@ -74,8 +67,8 @@ inline bool SendEcho(uint32_t dest, const void*, std::size_t len, uint32_t timeo
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
     if (s.echoSocketFails) return false;
-    s.echoes.push_back({Dotted(dest), len, timeoutMs});
-    auto it = s.hosts.find(Dotted(dest));
+    s.echoes.push_back({platform::DottedTextOfNetworkOrder(dest), len, timeoutMs});
+    auto it = s.hosts.find(platform::DottedTextOfNetworkOrder(dest));
     if (it != s.hosts.end()) {
       delay = it->second.echoDelay;
       if (it->second.silentEchoes > 0) {
@@ -96,8 +89,8 @@ inline bool SendEcho(uint32_t dest, const void*, std::size_t len, uint32_t timeo
 inline int SendArp(uint32_t dest, uint32_t, uint8_t* phys, uint32_t* len) {
   State& s = Lan();
   const std::lock_guard<std::mutex> lock(s.mutex);
-  s.arpQueries.push_back(Dotted(dest));
-  auto it = s.hosts.find(Dotted(dest));
+  s.arpQueries.push_back(platform::DottedTextOfNetworkOrder(dest));
+  auto it = s.hosts.find(platform::DottedTextOfNetworkOrder(dest));
   if (it == s.hosts.end() || it->second.mac.empty()) {
     *len = 0;
     return 67;  // no answer
@@ -112,8 +105,8 @@ inline int SendArp(uint32_t dest, uint32_t, uint8_t* phys, uint32_t* len) {
 inline bool ReverseLookup(uint32_t address, std::string& name) {
   State& s = Lan();
   const std::lock_guard<std::mutex> lock(s.mutex);
-  s.reverseQueries.push_back(Dotted(address));
-  auto it = s.hosts.find(Dotted(address));
+  s.reverseQueries.push_back(platform::DottedTextOfNetworkOrder(address));
+  auto it = s.hosts.find(platform::DottedTextOfNetworkOrder(address));
   if (it == s.hosts.end() || it->second.ptrName.empty()) return false;
   name = it->second.ptrName;
   return true;

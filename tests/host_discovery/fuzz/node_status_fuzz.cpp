@@ -5,8 +5,11 @@
 #include <cstring>
 #include <span>
 
-#include "host_discovery/mac_text.h"
 #include "host_discovery/node_status_codec.h"
+#include "host_discovery/probes.h"
+#include "platform/address_text.h"
+
+using namespace host_discovery;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> received(data, size);
@@ -17,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   char* macText = new char[kMacTextSize];
-  WriteMacText6(*mac, macText);
+  platform::WriteMacText(*mac, macText);
   if (std::strlen(macText) != 17) __builtin_trap();
   delete[] macText;
   return 0;

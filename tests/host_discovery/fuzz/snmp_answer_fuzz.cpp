@@ -6,8 +6,10 @@
 #include <cstring>
 #include <span>
 
-#include "host_discovery/mac_text.h"
+#include "host_discovery/probes.h"
 #include "host_discovery/snmp_codec.h"
+
+using namespace host_discovery;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> received(data, size < kSnmpAnswerSize ? size : kSnmpAnswerSize);

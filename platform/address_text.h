@@ -1,0 +1,49 @@
+#pragma once
+// The texts of IPv4 and MAC addresses, in one place for both programs and
+// the network helper. An IPv4 address is a bare uint32_t in this tree, held
+// in network byte order by the socket and netlink layers and in host byte
+// order by range arithmetic: each formatter says in its name which one it
+// takes. Values in, values out.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using MacAddress = std::array<uint8_t, 6>;
+
+// The MacText the programs show for a host whose MAC was not learnt.
+inline constexpr const char* kZeroMacText = "00-00-00-00-00-00";
+inline constexpr size_t kMacTextLength = 17;  // six groups of two digits, five separators
+
+// "198.18.1.10" for the address whose first byte in memory is 198.
+std::string DottedTextOfNetworkOrder(uint32_t networkOrder);
+// "198.18.1.10" for 0xC612010A.
+std::string DottedTextOfHostOrder(uint32_t hostOrder);
+
+// A MacText: one group of two upper-case hexadecimal digits per byte, in
+// wire order, joined by '-' ("00-1B-21-0A-0B-0C"). At most six bytes are
+// formatted; further bytes are ignored.
+std::string MacText(std::span<const uint8_t> bytes);
+
+// Writes the MacText of mac and its terminating zero (18 bytes) to text.
+void WriteMacText(std::span<const uint8_t, 6> mac, char* text);
+
+// "00-1B-21-0A-0B-0C" or "00:1b:21:0a:0b:0c": six groups of two hexadecimal
+// digits, either case, one separator throughout. Anything else (including
+// "00-00-00-00-00-00", which means that no MAC was learnt) is nothing.
+std::optional<MacAddress> ParseMacText(std::string_view text);
+
+// 0-15 for a hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
+
+// The length of the longest prefix of text that has at most limit bytes and
+// does not end inside a UTF-8 sequence. A byte run that is not UTF-8 is cut
+// at limit as it is.
+size_t Utf8PrefixLength(std::string_view text, size_t limit);
+
+}  // namespace platform
