@@ -32,7 +32,7 @@ void CMACDlg::OnStartAddressUpdate() {
 }
 
 void CMACDlg::CorrectStartText(const QString& text, int caret) {
-  SetControlText(1022, kBadAddressStatus);
+  SetControlText(kStatusTextId, kBadAddressStatus);
   startEdit->SetWindowText(text);
   startEdit->deselect();
   startEdit->setCursorPosition(caret);
@@ -85,7 +85,7 @@ void CMACDlg::OnSpeedLevelChange() {
     ShowMessageBox(this, QStringLiteral("速度调节级别从1到5，请输入正确的数字！"));
     return;
   }
-  SetControlText(1029, QString::fromUtf8(found->label));
-  SetControlText(1022, QString::fromUtf8(found->statusText));
+  SetControlText(kSpeedLabelId, QString::fromUtf8(found->label));
+  SetControlText(kStatusTextId, QString::fromUtf8(found->statusText));
   scanState.probeLimit = found->probeLimit;
 }

@@ -32,7 +32,7 @@ void ScanWindow::SaveResults() {
   if (chosen.isEmpty()) return;
   // The program shows no message boxes; the status line tells of a failed
   // save, and a save that succeeds puts the scan's text back.
-  labels_[3]->setText(WriteResults(chosen.first()) ? scanStatus_ : SaveFailedText(chosen.first()));
+  statusLabel_->setText(WriteResults(chosen.first()) ? scanStatus_ : SaveFailedText(chosen.first()));
 }
 
 bool ScanWindow::WriteResults(const QString& path) const {

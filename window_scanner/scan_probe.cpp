@@ -44,14 +44,14 @@ void ScanWindow::StartScan() {
   // The scan button is disabled while a scan runs; a call made anyway must
   // not reset the grid under the probes of the running scan.
   if (scanRunning_) return;
-  buttons_[0]->setEnabled(false);
+  scanButton_->setEnabled(false);
   scanStatus_ = QString::fromUtf8(kScanStartText);
-  labels_[3]->setText(scanStatus_);
+  statusLabel_->setText(scanStatus_);
   auto run = std::make_shared<ScanRun>();
   run->startTime = CurrentTime();
   ResetGrid();
-  const int first = TruncateToInt(TextToNumber(edits_[3]->text()));
-  const int last = TruncateToInt(TextToNumber(edits_[4]->text()));
+  const int first = TruncateToInt(TextToNumber(firstValueEdit_->text()));
+  const int last = TruncateToInt(TextToNumber(lastValueEdit_->text()));
   run->total = last >= first ? int64_t{last} - first + 1 : 0;
   // The bar spans the scan's own size, so that every range ends exactly
   // once, when its last probe has stepped the bar.
@@ -83,7 +83,7 @@ void ScanWindow::startProbe(const std::shared_ptr<ScanRun>& run, int value) {
 
 void ScanWindow::appendRow(const QString& address, const QString& mac, const QString& hostName,
                            const QString& maker, uint32_t replyTimeMs) {
-  const QString own = edits_[5]->text();
+  const QString own = ownAddressEdit_->text();
   const int row = grid_->rowCount();
   grid_->insertRow(row);
   grid_->setItem(row, kColType, CellItem(RowTypeText(address, own, row)));
@@ -102,9 +102,9 @@ void ScanWindow::stepProgress(ScanRun& run, bool noEchoSocket) {
 
 void ScanWindow::finishScan(ScanRun& run) {
   scanRunning_ = false;
-  buttons_[0]->setEnabled(true);
+  scanButton_->setEnabled(true);
   // The header row and at least two hosts.
-  if (grid_->rowCount() > 2) buttons_[2]->setEnabled(true);
+  if (grid_->rowCount() > 2) saveButton_->setEnabled(true);
   // The scan's own text, whatever a save wrote in between. A scan whose
   // probes could not open an ICMP socket says so in place of the start text,
   // rather than end as if nobody had answered.
@@ -112,18 +112,18 @@ void ScanWindow::finishScan(ScanRun& run) {
   const QString text = run.noEchoSocket > 0 ? NoEchoSocketText(run.noEchoSocket)
                                             : QString::fromUtf8(kScanStartText);
   scanStatus_ = CompletionText(text, seconds);
-  labels_[3]->setText(scanStatus_);
+  statusLabel_->setText(scanStatus_);
 }
 
 void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run, int value) {
   const ProbeCount counted;
   // Texts cross between threads as std::string only: the QStrings of the
   // controls are made and freed on the UI thread.
-  const auto octets = RunOnUi([&]() -> std::optional<std::array<std::string, 3>> {
-    if (shared->window == nullptr) return std::nullopt;
+  std::optional<std::array<std::string, 3>> octets;
+  shared->ui.Run([&] {
+    if (shared->window == nullptr) return;
     const std::array<QString, 3> texts = shared->window->octetTexts();
-    return std::array<std::string, 3>{texts[0].toStdString(), texts[1].toStdString(),
-                                      texts[2].toStdString()};
+    octets = {texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString()};
   });
   if (!octets) return;
   std::string address =
@@ -152,14 +152,14 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
       if (HasPcMakerMarker(maker)) hostName = IpToHostName(net, address);
     }
     const uint32_t replyTime = reply.roundTripTimeMs;
-    RunOnUi([&] {
+    shared->ui.Run([&] {
       if (shared->window != nullptr)
         shared->window->appendRow(QString::fromStdString(address), QString::fromStdString(mac),
                                   QString::fromStdString(hostName), QString::fromStdString(maker),
                                   replyTime);
     });
   }
-  RunOnUi([&] {
+  shared->ui.Run([&] {
     if (shared->window != nullptr) shared->window->stepProgress(*run, result == kNoEchoSocket);
   });
 }

@@ -89,7 +89,7 @@ TEST_F(MainDialogAboutTest, TheAboutBoxAndTheDialogShowTheProgramIcon) {
 TEST_F(MainDialogAboutTest, TheHiddenButtonOpensTheAboutBox) {
   StartDialog({kLan1});
   ModalWatcher watcher([](QWidget* modal) { CloseWith(modal, Qt::Key_Return); });
-  qobject_cast<QAbstractButton*>(dialog->Control(1012))->click();
+  qobject_cast<QAbstractButton*>(dialog->Control(kAboutButtonId))->click();
   EXPECT_EQ(watcher.seen, QStringLiteral("CAboutDlg"));
 }
 
@@ -100,13 +100,13 @@ TEST_F(MainDialogAboutTest, TheMenuIsOfferedOnTheBackgroundOnly) {
     QPoint at;
     bool offered;
   };
-  const QRect group = dialog->Control(1059)->geometry();
+  const QRect group = dialog->Control(kRangeGroupId)->geometry();
   const Spot spots[] = {
-      {"scan button", dialog->Control(1000)->geometry().center(), false},
-      {"status text", dialog->Control(1022)->geometry().center(), false},
-      {"host counter", dialog->Control(1037)->geometry().center(), false},
-      {"progress bar", dialog->Control(1030)->geometry().center(), false},
-      {"group button", dialog->Control(1085)->geometry().center(), false},
+      {"scan button", dialog->Control(kScanButtonId)->geometry().center(), false},
+      {"status text", dialog->Control(kStatusTextId)->geometry().center(), false},
+      {"host counter", dialog->Control(kHostCounterId)->geometry().center(), false},
+      {"progress bar", dialog->Control(kProgressBarId)->geometry().center(), false},
+      {"group button", dialog->Control(kGroupLinkButtonId)->geometry().center(), false},
       {"background", QPoint(dialog->width() - 2, dialog->height() - 2), true},
       {"frame of a group", QPoint(group.left() + 2, group.bottom() - 2), true},
   };
@@ -120,7 +120,7 @@ TEST_F(MainDialogAboutTest, TheMenuIsOfferedOnTheBackgroundOnly) {
 TEST_F(MainDialogAboutTest, TheGroupButtonOpensTheInvitationAndSaysNothing) {
   StartDialog({kLan1});
   desktop.results = {FakeDesktop::Exited(0), FakeDesktop::NotStarted(ENOENT), FakeDesktop::Exited(4)};
-  for (int i = 0; i < 3; ++i) Click(1085);
+  for (int i = 0; i < 3; ++i) Click(kGroupLinkButtonId);
   EXPECT_EQ(desktop.Launched(),
             std::vector<FakeDesktop::Argv>(3, FakeDesktop::Argv{"xdg-open", app_settings::groupInviteAddress}));
   EXPECT_TRUE(boxes.boxes.empty());
@@ -150,7 +150,7 @@ TEST_P(PhoneLookupTest, ClosesAndTheMainDialogIgnoresHow) {
     QObject::connect(lookup, &QDialog::finished, [&result](int r) { result = r; });
     GetParam().close(lookup);
   });
-  Click(1086);
+  Click(kPhoneLookupButtonId);
   EXPECT_EQ(watcher.seen, QStringLiteral("CDWX"));
   EXPECT_TRUE(frameless);
   EXPECT_TRUE(pictureShown);

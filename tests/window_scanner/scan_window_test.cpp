@@ -396,22 +396,6 @@ TEST_F(ScanWindowTest, ProbesOutlivingTheWindowLeaveItAlone) {
   EXPECT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
 }
 
-TEST(UiThreadTest, WorkerRequestRunsOnTheUiThreadAndWaitsForIt) {
-  detail::PrepareUiJobs();
-  std::atomic<bool> answered{false};
-  QString seen;
-  std::thread worker([&] {
-    seen = RunOnUi([] {
-      return QThread::currentThread() == QCoreApplication::instance()->thread() ? QString("ui")
-                                                                                : QString("worker");
-    });
-    answered = true;
-  });
-  EXPECT_TRUE(WaitUntil([&] { return answered.load(); }, 5s));
-  worker.join();
-  EXPECT_EQ(seen, "ui");
-}
-
 TEST(UiThreadTest, WaitOnTheUiThreadKeepsHandlingEvents) {
   bool handled = false;
   QTimer::singleShot(5, [&] { handled = true; });

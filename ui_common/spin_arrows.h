@@ -1,12 +1,14 @@
 #pragma once
-// A vertical pair of arrow buttons (the spin control of the third octet):
-// reports +1 for the up arrow and -1 for the down arrow.
+// The spin control both programs show: a vertical pair of arrow buttons
+// that reports +1 for the up arrow and -1 for the down arrow. It keeps no
+// value; its user decides what a step changes. The arrows take no focus and
+// repeat while held.
 #include <QWidget>
 #include <functional>
 
 class QToolButton;
 
-namespace window_scanner {
+namespace ui_common {
 
 class SpinArrows : public QWidget {
  public:
@@ -17,6 +19,7 @@ class SpinArrows : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QToolButton* up_;
@@ -24,4 +27,4 @@ class SpinArrows : public QWidget {
   std::function<void(int)> onStep_;
 };
 
-}  // namespace window_scanner
+}  // namespace ui_common
