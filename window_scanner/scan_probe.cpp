@@ -67,7 +67,7 @@ void ScanWindow::StartScan() {
   for (int64_t value = first; value <= last; ++value) {
     if (closing_) break;
     startProbe(run, static_cast<int>(value));
-    PumpDelay(kProbeStartSpacingMs, 0, 1);
+    PumpDelay(shared_->pacing.probeStartSpacingMs, 0, 1);
     QCoreApplication::processEvents();
   }
 }
@@ -134,9 +134,9 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
   platform::EchoReply reply{};
   int result = 0;
   for (int attempt = 1; attempt <= kEchoAttempts; ++attempt) {
-    result = PingHost(net, address, payload, reply, kEchoTimeoutMs, true);
+    result = PingHost(net, address, payload, reply, shared->pacing.echoTimeoutMs, true);
     if (result <= 0) break;
-    PumpDelay(kEchoRetryPauseMs, 0, 1);
+    PumpDelay(shared->pacing.echoRetryPauseMs, 0, 1);
   }
   std::string mac;
   if (result == 0) mac = QueryMac(net, address);

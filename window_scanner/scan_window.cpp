@@ -73,7 +73,7 @@ class HeaderRowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ScanWindow::ScanWindow(const ProbeServices& net, AdapterSource adapters,
-                       std::string_view vendorTableText, QWidget* parent)
+                       std::string_view vendorTableText, ScanPacing pacing, QWidget* parent)
     : QWidget(parent),
       shared_(std::make_shared<ScanShared>(ui_common::UiHandoff(this))),
       adapters_(std::move(adapters)),
@@ -81,6 +81,7 @@ ScanWindow::ScanWindow(const ProbeServices& net, AdapterSource adapters,
                            ? std::string_view(VendorTableText, VendorTableTextSize)
                            : vendorTableText) {
   shared_->net = net;
+  shared_->pacing = pacing;
   shared_->window = this;
   setWindowTitle(Utf8(kWindowCaption));
   setWindowIcon(WindowIcon());

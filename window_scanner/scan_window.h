@@ -15,6 +15,7 @@
 #include "window_scanner/echo_query.h"
 #include "window_scanner/run_time.h"
 #include "window_scanner/vendor_lists.h"
+#include "window_scanner/window_texts.h"
 
 class QFileDialog;
 class QGroupBox;
@@ -44,6 +45,7 @@ struct ScanShared {
   ScanWindow* window = nullptr;
   VendorLists vendors;  // filled at start-up, before any probe exists
   ProbeServices net{};
+  ScanPacing pacing = kRealPacing;
 };
 
 // One scan: its size and how many of its probes have stepped the progress
@@ -64,7 +66,8 @@ class ScanWindow : public QWidget {
 
   explicit ScanWindow(const ProbeServices& net = PlatformProbeServices(),
                       AdapterSource adapters = ListAdapters,
-                      std::string_view vendorTableText = {}, QWidget* parent = nullptr);
+                      std::string_view vendorTableText = {}, ScanPacing pacing = kRealPacing,
+                      QWidget* parent = nullptr);
   ~ScanWindow() override;
 
   void InitMainWindow();

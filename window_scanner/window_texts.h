@@ -59,4 +59,13 @@ inline constexpr int kEchoAttempts = 2;
 inline constexpr int kProbeStartSpacingMs = 15;
 inline constexpr int kEchoPayloadSpaces = 32;
 
+// The scan's waits, given to the window so that tests can shorten the ones
+// that only cost time; the program runs with kRealPacing.
+struct ScanPacing {
+  int probeStartSpacingMs;  // between probe starts, on the UI thread, handling events
+  int echoRetryPauseMs;     // after an unanswered echo, on the probe thread
+  int echoTimeoutMs;        // given to every echo
+};
+inline constexpr ScanPacing kRealPacing{kProbeStartSpacingMs, kEchoRetryPauseMs, kEchoTimeoutMs};
+
 }  // namespace window_scanner
