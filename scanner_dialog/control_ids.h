@@ -8,6 +8,8 @@
 
 #include "host_discovery/scan_dialog_port.h"
 
+namespace scanner_dialog {
+
 inline constexpr int kPreviousBlockButtonId = 1038;  // "<<-"
 inline constexpr int kNextBlockButtonId = 1039;      // "+>>"
 inline constexpr int kSwitchInterfaceButtonId = 1058;
@@ -37,3 +39,5 @@ static_assert(std::ranges::equal(kScanControls,
                                             kNextBlockButtonId, kSwitchInterfaceButtonId, kSaveButtonId,
                                             kSpeedEditId, kSpeedSpinId, kClearButtonId, kStartEditId,
                                             kEndEditId}));
+
+}  // namespace scanner_dialog

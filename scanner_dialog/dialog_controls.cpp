@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+namespace scanner_dialog {
+
 CEdit::CEdit(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &CEdit::textNotified);
 }
@@ -58,3 +60,5 @@ bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace scanner_dialog

@@ -4,6 +4,8 @@
 
 #include "ui_common/spin_arrows.h"
 
+namespace scanner_dialog {
+
 // An edit box whose notification fires for every text written into it,
 // from the keyboard or from code, also when the new text equals the old one
 // (a write of the same text still notifies, as the dialog's start-up relies
@@ -49,3 +51,5 @@ class CSpinButtonCtrl : public ui_common::SpinArrows {
   int lower = 0;
   int upper = 100;
 };
+
+}  // namespace scanner_dialog

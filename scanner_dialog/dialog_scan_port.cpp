@@ -6,6 +6,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 // +1 when the switches enable every control of the group, -1 when they
@@ -111,6 +113,10 @@ void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
 
 BoxAnswer DialogScanPort::ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
   BoxAnswer answer = BoxAnswer::Ok;
-  OnUiThread([&](CMACDlg* dialog) { answer = ::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons); });
+  OnUiThread([&](CMACDlg* dialog) {
+    answer = scanner_dialog::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons);
+  });
   return answer;
 }
+
+}  // namespace scanner_dialog

@@ -8,6 +8,8 @@
 #include "scanner_dialog/message_box.h"
 #include "ui_common/ui_handoff.h"
 
+namespace scanner_dialog {
+
 class CMACDlg;
 
 // The scan's view of the main dialog. Calls from a worker thread are carried
@@ -60,3 +62,5 @@ class DialogScanPort final : public ScanDialogPort {
   QPointer<QWidget> focusBeforeGroup_;
   std::atomic<int> step_{1};
 };
+
+}  // namespace scanner_dialog

@@ -13,6 +13,8 @@
 #include "scanner_dialog/dialog_scan_port.h"
 #include "scanner_dialog/main_dialog.h"
 
+namespace scanner_dialog {
+
 struct CMACDlg::Workers {
   explicit Workers(CMACDlg* dialog)
       : port(dialog),
@@ -26,3 +28,5 @@ struct CMACDlg::Workers {
   ScanEngine engine;
   StaticArpList staticArp;
 };
+
+}  // namespace scanner_dialog

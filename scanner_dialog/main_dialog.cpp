@@ -30,6 +30,8 @@
 #include "ui_common/column_titles.h"
 #include "vendor_directory/vendor_lookup.h"
 
+namespace scanner_dialog {
+
 RangeInputState rangeInput;
 
 namespace {
@@ -317,3 +319,5 @@ void CMACDlg::contextMenuEvent(QContextMenuEvent* event) {
   if (childAt(event->pos()) != nullptr) return;
   systemMenu->popup(event->globalPos());
 }
+
+}  // namespace scanner_dialog

@@ -11,10 +11,13 @@
 #include "scanner_dialog/sort_list_ctrl.h"
 
 class QCheckBox;
-class Setting;
 class QMenu;
 class QProgressBar;
 class QRadioButton;
+
+namespace scanner_dialog {
+
+class Setting;
 
 // The main window of Lantrova: one modal dialog laid out from its template
 // in dialog units. Every control's objectName is its identifier ("1000");
@@ -158,3 +161,5 @@ class CMACDlg : public QDialog {
   QRadioButton* classCRadio;
   bool exchangeRunning = false;
 };
+
+}  // namespace scanner_dialog

@@ -10,6 +10,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/phone_lookup_dialog.h"
 
+namespace scanner_dialog {
+
 void CMACDlg::OnAboutButton() {
   CAboutDlg about;
   about.exec();
@@ -36,3 +38,5 @@ void CMACDlg::StartBannerThread() {
   with.clock = &SystemBannerClock();
   BannerThreadStarter()(with);
 }
+
+}  // namespace scanner_dialog

@@ -14,6 +14,8 @@
 #include "scanner_dialog/dialog_units.h"
 #include "scanner_dialog/main_dialog.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 enum class Kind { Button, Edit, UpDown, List, Static, Group, Progress, Radio, Check };
@@ -154,3 +156,5 @@ void CMACDlg::BuildControls() {
   systemMenu = new QMenu(this);
   systemMenu->setObjectName(QStringLiteral("systemMenu"));
 }
+
+}  // namespace scanner_dialog

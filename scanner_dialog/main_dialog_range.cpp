@@ -9,6 +9,8 @@
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
 
+namespace scanner_dialog {
+
 namespace {
 const QString kBadAddressStatus = QStringLiteral("请输入正确的IP地址");
 const QString kBadAddressMessage = QStringLiteral("请输入正确的IP地址！");
@@ -89,3 +91,5 @@ void CMACDlg::OnSpeedLevelChange() {
   SetControlText(kStatusTextId, QString::fromUtf8(found->statusText));
   scanState.probeLimit = found->probeLimit;
 }
+
+}  // namespace scanner_dialog

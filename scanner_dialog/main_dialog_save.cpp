@@ -10,6 +10,8 @@
 #include "scanner_dialog/report_layout.h"
 #include "scanner_dialog/setting_dialog.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 QString ChooseSavePathWithDialog(QWidget* owner, const QString& initialName, const QStringList& filters) {
@@ -64,3 +66,5 @@ void CMACDlg::OnSave() {
     ShowMessageBox(this, QStringLiteral("无法保存扫描结果：%1\n%2").arg(QDir::toNativeSeparators(path), reason));
   }
 }
+
+}  // namespace scanner_dialog

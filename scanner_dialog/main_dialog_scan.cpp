@@ -3,6 +3,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/result_filter.h"
 
+namespace scanner_dialog {
+
 void CMACDlg::OnScan() {
   UpdateData(true);
   // The new rows join the filter's copy at the next filter edit, not before.
@@ -15,3 +17,5 @@ void CMACDlg::OnStop() { workers->engine.OnStop(); }
 // Called by OnExitApp before the process ends, once the probes have ended:
 // the static ARP entries that a running scan flushed are put back.
 void CMACDlg::RestoreScanArpEntriesBeforeExit() { workers->engine.RestoreArpEntriesBeforeExit(); }
+
+}  // namespace scanner_dialog

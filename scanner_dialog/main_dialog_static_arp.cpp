@@ -3,6 +3,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
+namespace scanner_dialog {
+
 void CMACDlg::OnMakeStaticArp() {
   UpdateData(true);
   if (resultList->RowCount() == LocalRowCount()) {
@@ -11,3 +13,5 @@ void CMACDlg::OnMakeStaticArp() {
   }
   workers->staticArp.Start();
 }
+
+}  // namespace scanner_dialog

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace scanner_dialog {
+
 namespace {
 
 // An IPv4 text holds at most 15 characters ("255.255.255.255").
@@ -109,3 +111,5 @@ int LeadingNumber(const QString& text) {
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
 }
+
+}  // namespace scanner_dialog

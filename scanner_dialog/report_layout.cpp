@@ -5,6 +5,8 @@
 #include "scanner_dialog/app_settings.h"
 #include "ui_common/column_titles.h"
 
+namespace scanner_dialog {
+
 int saveFormat = SaveAsHtml;
 
 namespace {
@@ -152,3 +154,5 @@ QString PadToWidth(const QString& text, int width) {
   const int have = DisplayWidth(text);
   return have < width ? text + QString(width - have, u' ') : text;
 }
+
+}  // namespace scanner_dialog

@@ -10,6 +10,8 @@
 #include "scanner_dialog/row_compare.h"
 #include "scanner_dialog/sort_header_ctrl.h"
 
+namespace scanner_dialog {
+
 namespace {
 constexpr int kRowTextsRole = Qt::UserRole;
 const QString kProfileSection = QStringLiteral("ListCtrls");
@@ -198,3 +200,5 @@ void CSortListCtrl::SortByColumn(int column, bool ascending) {
 int CSortListCtrl::CompareRows(const RowTexts& first, const RowTexts& second) const {
   return CompareRowTexts(first.cellTexts, second.cellTexts, sortColumn, sortAscending);
 }
+
+}  // namespace scanner_dialog

@@ -4,6 +4,8 @@
 #include <QTableWidget>
 #include <cstdint>
 
+namespace scanner_dialog {
+
 class CSortHeaderCtrl;
 
 // The item data of every row: a private copy of each cell text as the row
@@ -13,7 +15,6 @@ struct RowTexts {
   QStringList cellTexts;
   int32_t rowTag = 0;
 };
-Q_DECLARE_METATYPE(RowTexts)
 
 // The results list: a report view (full-row select, grid lines, columns
 // reordered by dragging their headers) whose rows sort by a header click.
@@ -84,3 +85,7 @@ class CSortListCtrl : public QTableWidget {
   int sortColumn = -1;
   bool sortAscending = true;
 };
+
+}  // namespace scanner_dialog
+
+Q_DECLARE_METATYPE(scanner_dialog::RowTexts)

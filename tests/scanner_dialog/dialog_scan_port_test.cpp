@@ -17,6 +17,8 @@
 
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 class DialogScanPortTest : public MainDialogFixture {

@@ -15,6 +15,8 @@
 
 #include "scanner_dialog/control_ids.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 enum class Step { FindDialog, WaitForDispatch, Done };

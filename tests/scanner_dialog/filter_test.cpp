@@ -17,6 +17,8 @@
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

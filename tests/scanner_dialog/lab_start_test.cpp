@@ -10,6 +10,8 @@
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 TEST(LabStart, LocalRowsAndRangeComeFromTheMachinesInterfaces) {

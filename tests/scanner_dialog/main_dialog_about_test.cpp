@@ -20,6 +20,8 @@
 #include "tests/scanner_dialog/fake_desktop.h"
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()
@@ -71,7 +73,7 @@ TEST_F(MainDialogAboutTest, TheMenuItemOpensTheAboutBox) {
   StartDialog({kLan1});
   ModalWatcher watcher([](QWidget* modal) { CloseWith(modal, Qt::Key_Escape); });
   Menu()->actions().first()->trigger();
-  EXPECT_EQ(watcher.seen, QStringLiteral("CAboutDlg"));
+  EXPECT_EQ(watcher.seen, QString::fromLatin1(CAboutDlg::staticMetaObject.className()));
   EXPECT_TRUE(exits.empty());
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -90,7 +92,7 @@ TEST_F(MainDialogAboutTest, TheHiddenButtonOpensTheAboutBox) {
   StartDialog({kLan1});
   ModalWatcher watcher([](QWidget* modal) { CloseWith(modal, Qt::Key_Return); });
   qobject_cast<QAbstractButton*>(dialog->Control(kAboutButtonId))->click();
-  EXPECT_EQ(watcher.seen, QStringLiteral("CAboutDlg"));
+  EXPECT_EQ(watcher.seen, QString::fromLatin1(CAboutDlg::staticMetaObject.className()));
 }
 
 TEST_F(MainDialogAboutTest, TheMenuIsOfferedOnTheBackgroundOnly) {
@@ -151,7 +153,7 @@ TEST_P(PhoneLookupTest, ClosesAndTheMainDialogIgnoresHow) {
     GetParam().close(lookup);
   });
   Click(kPhoneLookupButtonId);
-  EXPECT_EQ(watcher.seen, QStringLiteral("CDWX"));
+  EXPECT_EQ(watcher.seen, QString::fromLatin1(CDWX::staticMetaObject.className()));
   EXPECT_TRUE(frameless);
   EXPECT_TRUE(pictureShown);
   EXPECT_EQ(result, GetParam().result);

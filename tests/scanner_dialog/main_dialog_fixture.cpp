@@ -11,6 +11,8 @@
 #include "scanner_dialog/report_layout.h"
 #include "scanner_dialog/result_filter.h"
 
+using namespace scanner_dialog;
+
 void MainDialogFixture::SetUp() {
   savedExit = CMACDlg::ProcessExit();
   CMACDlg::ProcessExit() = [this](int code) { exits.push_back(code); };

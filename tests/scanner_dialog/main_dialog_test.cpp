@@ -18,6 +18,8 @@
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 constexpr int kScanControls[] = {kScanButtonId,      kClassBRadioId,        kClassCRadioId,         kFilterEditId,

@@ -23,6 +23,8 @@
 #include "scanner_dialog/setting_dialog.h"
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 const FakeLocalAddress kLan1{"198.18.1.10", "00-1B-21-01-00-0A", "255.255.255.0"};

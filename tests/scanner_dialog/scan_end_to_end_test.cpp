@@ -27,6 +27,8 @@
 #include "tests/ui_common/run_program.h"
 #include "vendor_directory/vendor_lookup.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 using scanlab::StaticEntries;

@@ -15,6 +15,8 @@
 #include "scanner_dialog/sort_list_ctrl.h"
 #include "ui_common/ui_handoff.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 const QString kColumns = QStringLiteral("类型,45;IP地址,122;MAC地址,145;主机名,170;设备商,170");

@@ -22,6 +22,8 @@
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 // Addresses that no lab host holds, in the scanner's two subnets and behind
