@@ -387,7 +387,7 @@ struct FocusCase {
 };
 void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 
-class ScanFocusTest : public MainDialogFixture, public ::testing::WithParamInterface<FocusCase> {
+class FocusAfterRunTest : public MainDialogFixture {
  protected:
   void SetUp() override {
     MainDialogFixture::SetUp();
@@ -432,6 +432,8 @@ class ScanFocusTest : public MainDialogFixture, public ::testing::WithParamInter
   int boxesClosed = 0;
 };
 
+class ScanFocusTest : public FocusAfterRunTest, public ::testing::WithParamInterface<FocusCase> {};
+
 TEST_P(ScanFocusTest, OneMoreEnterAfterTheScanDoesNotEndTheProgram) {
   const FocusCase& c = GetParam();
   StartDialog({kLan1});
@@ -461,6 +463,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FocusCase{"Finished", "198.18.1.10", "198.18.1.10", false},
                       FocusCase{"Stopped", "198.18.1.96", "198.18.1.99", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The static ARP list the same way: clicked with the mouse, its information
+// box closed with Enter. A row outside the local subnet makes no entry, so
+// the run touches no neighbour table.
+TEST_F(FocusAfterRunTest, OneMoreEnterAfterTheStaticArpListDoesNotEndTheProgram) {
+  StartDialog({kLan1});
+  dialog->resultList->AppendRow({"1.", "203.0.113.5", "00-25-9E-01-00-05", "remote", "maker"});
+  const auto runEnded = [&](int boxes) {
+    return QTest::qWaitFor([&] { return boxesClosed >= boxes && Enabled(kStaticArpButtonId); }, 30000);
+  };
+  Click(kStaticArpButtonId);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->Control(kStaticArpButtonId));
+  ASSERT_TRUE(runEnded(1));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kStaticArpButtonId)) << "the focus is back on the button";
+  PressEnter();
+  EXPECT_TRUE(exits.empty()) << "one more Enter ended the program";
+  EXPECT_TRUE(dialog->isVisible());
+  // That Enter pressed the button again: the next run ends the same way.
+  ASSERT_TRUE(runEnded(2));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kStaticArpButtonId));
+  EXPECT_TRUE(exits.empty());
+}
 
 class MainDialogDeathTest : public MainDialogFixture {};
 
