@@ -20,7 +20,7 @@ void CEdit::SetWindowText(const QString& text) {
 }
 
 CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent) : SpinArrows(parent) {
-  setOnStep([this](int step) { SetPos(GetPos() + step); });
+  SetOnStep([this](int step) { SetPos(GetPos() + step); });
 }
 
 void CSpinButtonCtrl::SetBuddy(CEdit* edit) {

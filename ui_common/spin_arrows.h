@@ -13,9 +13,9 @@ namespace ui_common {
 class SpinArrows : public QWidget {
  public:
   explicit SpinArrows(QWidget* parent = nullptr);
-  void setOnStep(std::function<void(int)> onStep) { onStep_ = std::move(onStep); }
-  QToolButton* upButton() const { return up_; }
-  QToolButton* downButton() const { return down_; }
+  void SetOnStep(std::function<void(int)> onStep) { onStep_ = std::move(onStep); }
+  QToolButton* UpButton() const { return up_; }
+  QToolButton* DownButton() const { return down_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

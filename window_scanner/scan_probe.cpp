@@ -61,46 +61,46 @@ void ScanWindow::StartScan() {
   progress_->setValue(0);
   scanRunning_ = true;
   if (run->total == 0) {
-    finishScan(*run);
+    FinishScan(*run);
     return;
   }
   for (int64_t value = first; value <= last; ++value) {
     if (closing_) break;
-    startProbe(run, static_cast<int>(value));
+    StartProbe(run, static_cast<int>(value));
     PumpDelay(shared_->pacing.probeStartSpacingMs, 0, 1);
     QCoreApplication::processEvents();
   }
 }
 
-void ScanWindow::startProbe(const std::shared_ptr<ScanRun>& run, int value) {
+void ScanWindow::StartProbe(const std::shared_ptr<ScanRun>& run, int value) {
   try {
     std::thread(ProbeHost, shared_, run, value).detach();
   } catch (const std::system_error&) {
     // A probe that cannot start still counts toward the end of the scan.
-    stepProgress(*run);
+    StepProgress(*run);
   }
 }
 
-void ScanWindow::appendRow(const QString& address, const QString& mac, const QString& hostName,
+void ScanWindow::AppendRow(const QString& address, const QString& mac, const QString& hostName,
                            const QString& maker, uint32_t replyTimeMs) {
   const QString own = ownAddressEdit_->text();
   const int row = grid_->rowCount();
   grid_->insertRow(row);
-  grid_->setItem(row, kColType, CellItem(RowTypeText(address, own, row)));
-  grid_->setItem(row, kColIp, CellItem(address));
-  grid_->setItem(row, kColMac, CellItem(mac));
-  grid_->setItem(row, kColHostName, CellItem(hostName));
-  grid_->setItem(row, kColMaker, CellItem(maker));
-  grid_->setItem(row, kColReplyTime, CellItem(QString::number(replyTimeMs)));
+  grid_->setItem(row, TypeColumn, CellItem(RowTypeText(address, own, row)));
+  grid_->setItem(row, IpColumn, CellItem(address));
+  grid_->setItem(row, MacColumn, CellItem(mac));
+  grid_->setItem(row, HostNameColumn, CellItem(hostName));
+  grid_->setItem(row, MakerColumn, CellItem(maker));
+  grid_->setItem(row, ReplyTimeColumn, CellItem(QString::number(replyTimeMs)));
 }
 
-void ScanWindow::stepProgress(ScanRun& run, bool noEchoSocket) {
+void ScanWindow::StepProgress(ScanRun& run, bool noEchoSocket) {
   progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
   run.noEchoSocket += noEchoSocket;
-  if (++run.stepped == run.total) finishScan(run);
+  if (++run.stepped == run.total) FinishScan(run);
 }
 
-void ScanWindow::finishScan(ScanRun& run) {
+void ScanWindow::FinishScan(ScanRun& run) {
   scanRunning_ = false;
   scanButton_->setEnabled(true);
   // The header row and at least two hosts.
@@ -122,7 +122,7 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
   std::optional<std::array<std::string, 3>> octets;
   shared->ui.Run([&] {
     if (shared->window == nullptr) return;
-    const std::array<QString, 3> texts = shared->window->octetTexts();
+    const std::array<QString, 3> texts = shared->window->OctetTexts();
     octets = {texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString()};
   });
   if (!octets) return;
@@ -154,13 +154,13 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
     const uint32_t replyTime = reply.roundTripTimeMs;
     shared->ui.Run([&] {
       if (shared->window != nullptr)
-        shared->window->appendRow(QString::fromStdString(address), QString::fromStdString(mac),
+        shared->window->AppendRow(QString::fromStdString(address), QString::fromStdString(mac),
                                   QString::fromStdString(hostName), QString::fromStdString(maker),
                                   replyTime);
     });
   }
   shared->ui.Run([&] {
-    if (shared->window != nullptr) shared->window->stepProgress(*run, result == kNoEchoSocket);
+    if (shared->window != nullptr) shared->window->StepProgress(*run, result == kNoEchoSocket);
   });
 }
 

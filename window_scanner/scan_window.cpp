@@ -87,12 +87,12 @@ ScanWindow::ScanWindow(const ProbeServices& net, AdapterSource adapters,
   setWindowIcon(WindowIcon());
   move(kWindowLeft, kWindowTop);
   setFixedSize(kClientWidth, kClientHeight);
-  buildControls();
+  BuildControls();
 }
 
 ScanWindow::~ScanWindow() { OnMainWindowDestroy(); }
 
-void ScanWindow::buildControls() {
+void ScanWindow::BuildControls() {
   rangeBox_ = new QGroupBox(Utf8("扫描IP地址范围"), this);
   rangeBox_->setObjectName(Utf8("分组框1"));
   rangeBox_->setGeometry(8, 8, 312, 64);
@@ -142,13 +142,13 @@ void ScanWindow::buildControls() {
     edit->setFont(PixelFont(14));
     edit->setFocusPolicy(Qt::ClickFocus);
   }
-  const std::array<QLineEdit*, 5> chain = rangeEdits();
+  const std::array<QLineEdit*, 5> chain = RangeEdits();
   for (int i = 0; i < 4; ++i) {
     chain[i]->installEventFilter(this);
     // Only the user's typing hands the focus on; texts the program writes
     // (adapter detection, the spin) leave it where it is.
     connect(chain[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
-      if (MovesFocusOnContent(text)) moveFocusFrom(i);
+      if (MovesFocusOnContent(text)) MoveFocusFrom(i);
     });
   }
 
@@ -184,7 +184,7 @@ void ScanWindow::buildControls() {
   spin_ = new ui_common::SpinArrows(rangeBox_);
   spin_->setObjectName(Utf8("调节器1"));
   spin_->setGeometry(280, 16, 20, 40);
-  spin_->setOnStep([this](int step) { OnOctet3Spin(step); });
+  spin_->SetOnStep([this](int step) { OnOctet3Spin(step); });
 
   struct ButtonSpec {
     QPushButton* ScanWindow::*field;
@@ -300,12 +300,12 @@ void ScanWindow::DetectAdapter() {
   }
 }
 
-std::array<QLineEdit*, 5> ScanWindow::rangeEdits() const {
+std::array<QLineEdit*, 5> ScanWindow::RangeEdits() const {
   return {octetEdits_[0], octetEdits_[1], octetEdits_[2], firstValueEdit_, lastValueEdit_};
 }
 
-void ScanWindow::moveFocusFrom(int editIndex) {
-  QLineEdit* next = rangeEdits()[editIndex + 1];
+void ScanWindow::MoveFocusFrom(int editIndex) {
+  QLineEdit* next = RangeEdits()[editIndex + 1];
   next->setFocus(Qt::OtherFocusReason);
   next->setSelection(0, kSelectOnMove);
 }
@@ -322,17 +322,17 @@ bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  const std::array<QLineEdit*, 5> chain = rangeEdits();
+  const std::array<QLineEdit*, 5> chain = RangeEdits();
   for (int i = 0; i < 4; ++i) {
     if (watched != chain[i]) continue;
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (MovesFocusOnKey(key->key(), key->modifiers().testFlag(Qt::KeypadModifier),
                           key->nativeScanCode()))
-        moveFocusFrom(i);
+        MoveFocusFrom(i);
     } else if (event->type() == QEvent::InputMethod) {
       // A key taken by an input method moves on as the period key does.
-      moveFocusFrom(i);
+      MoveFocusFrom(i);
     }
     return false;  // the key still reaches the box
   }
@@ -350,7 +350,7 @@ void ScanWindow::OnAboutPanelClick() { aboutPanel_->hide(); }
 
 void ScanWindow::OnAboutTextClick() { aboutPanel_->hide(); }
 
-std::array<QString, 3> ScanWindow::octetTexts() const {
+std::array<QString, 3> ScanWindow::OctetTexts() const {
   return {octetEdits_[0]->text(), octetEdits_[1]->text(), octetEdits_[2]->text()};
 }
 

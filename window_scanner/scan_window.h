@@ -84,15 +84,15 @@ class ScanWindow : public QWidget {
   // (and the old file untouched) when it cannot.
   bool WriteResults(const QString& path) const;
 
-  QString programDirectory() const { return programDirectory_; }
-  const VendorLists& vendors() const { return shared_->vendors; }
-  bool scanRunning() const { return scanRunning_; }
+  QString ProgramDirectory() const { return programDirectory_; }
+  const VendorLists& Vendors() const { return shared_->vendors; }
+  bool ScanRunning() const { return scanRunning_; }
 
   // Called on the UI thread on behalf of probes.
-  std::array<QString, 3> octetTexts() const;
-  void appendRow(const QString& address, const QString& mac, const QString& hostName,
+  std::array<QString, 3> OctetTexts() const;
+  void AppendRow(const QString& address, const QString& mac, const QString& hostName,
                  const QString& maker, uint32_t replyTimeMs);
-  void stepProgress(ScanRun& run, bool noEchoSocket = false);
+  void StepProgress(ScanRun& run, bool noEchoSocket = false);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -100,10 +100,10 @@ class ScanWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildControls();
-  void moveFocusFrom(int editIndex);
-  void finishScan(ScanRun& run);
-  void startProbe(const std::shared_ptr<ScanRun>& run, int value);
+  void BuildControls();
+  void MoveFocusFrom(int editIndex);
+  void FinishScan(ScanRun& run);
+  void StartProbe(const std::shared_ptr<ScanRun>& run, int value);
 
   std::shared_ptr<ScanShared> shared_;
   AdapterSource adapters_;
@@ -115,7 +115,7 @@ class ScanWindow : public QWidget {
   bool scanRunning_ = false;
 
   // The boxes of the range in the order typing moves the focus along them.
-  std::array<QLineEdit*, 5> rangeEdits() const;
+  std::array<QLineEdit*, 5> RangeEdits() const;
 
   // The controls; each comment is the control's object name.
   QGroupBox* rangeBox_ = nullptr;                // 分组框1

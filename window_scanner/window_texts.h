@@ -46,7 +46,7 @@ inline constexpr std::array<GridColumn, 6> kGridColumns{{{ui_common::kResultColu
                                                          {ui_common::kResultColumnTitles[3], 100},
                                                          {ui_common::kResultColumnTitles[4], 180},
                                                          {"延时ms", 46}}};
-enum GridColumnIndex { kColType = 0, kColIp, kColMac, kColHostName, kColMaker, kColReplyTime };
+enum GridColumnIndex { TypeColumn = 0, IpColumn, MacColumn, HostNameColumn, MakerColumn, ReplyTimeColumn };
 
 // The progress bar's range before a scan sets it to the scan's size.
 inline constexpr int kProgressDefaultMax = 254;

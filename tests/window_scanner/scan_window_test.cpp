@@ -125,7 +125,7 @@ TEST_F(ScanWindowTest, StartUpPresetsTheBoxesFromTheFirstAdapterWithAGateway) {
   EXPECT_EQ(Edit(3)->text(), "7");
   EXPECT_EQ(Edit(4)->text(), "1");
   EXPECT_EQ(Edit(5)->text(), "254");
-  EXPECT_EQ(window->vendors().prefixes.size(), 4u);
+  EXPECT_EQ(window->Vendors().prefixes.size(), 4u);
 }
 
 TEST_F(ScanWindowTest, NoAdapterWithAGatewayLeavesThePresets) {
