@@ -9,6 +9,8 @@
 #include "scanner_dialog/hyper_link.h"
 #include "scanner_dialog/resources.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 constexpr int kDialogWidth = 183;
@@ -68,3 +70,5 @@ void CAboutDlg::DoDataExchange() {
                          Qt::AlignLeft | Qt::AlignTop, this);
   link_->setObjectName(QString::number(kLinkId));
 }
+
+}  // namespace scanner_dialog

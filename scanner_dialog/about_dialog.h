@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QString>
 
+namespace scanner_dialog {
+
 class CHyperLink;
 
 // The about box: the program's icon and name, a line of our own, and the
@@ -24,3 +26,5 @@ class CAboutDlg : public QDialog {
 
   CHyperLink* link_ = nullptr;
 };
+
+}  // namespace scanner_dialog

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace scanner_dialog {
+
 // Settings whose values the maker chooses, in one place. The addresses lie
 // under the reserved .example domain until a real site exists.
 namespace app_settings {
@@ -24,3 +26,5 @@ inline constexpr const char* copyrightNoticeHtml = "Copyright &copy; 2016 Quillm
 inline constexpr const char* copyrightNoticeText = "Copyright 2016 Quillmark";
 
 }  // namespace app_settings
+
+}  // namespace scanner_dialog

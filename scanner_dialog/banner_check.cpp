@@ -7,6 +7,8 @@
 #include "platform/http_get.h"
 #include "scanner_dialog/app_settings.h"
 
+namespace scanner_dialog {
+
 std::string updateNote;
 
 namespace {
@@ -138,3 +140,5 @@ std::function<void(const BannerCollaborators&)>& BannerThreadStarter() {
   };
   return starter;
 }
+
+}  // namespace scanner_dialog

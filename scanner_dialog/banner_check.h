@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace scanner_dialog {
+
 // The new-version check: a background thread fetches the banner file of the
 // maker's site 3 s after start and then every 30 minutes, and announces a
 // version whose marker is neither this build's nor the one older build's.
@@ -59,3 +61,5 @@ void BannerThread(const BannerCollaborators& with);
 // How the main dialog's start-up starts the thread: by default a detached
 // thread running BannerThread. Tests replace it.
 std::function<void(const BannerCollaborators&)>& BannerThreadStarter();
+
+}  // namespace scanner_dialog

@@ -5,6 +5,8 @@
 #include "platform/desktop_entry.h"
 #include "platform/html_handler.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 // xdg-open ends within milliseconds when it cannot open a link; one that
@@ -96,3 +98,5 @@ std::string OpenErrorText(int code) {
     default: return "Unknown Error (" + std::to_string(code) + ") occurred.";
   }
 }
+
+}  // namespace scanner_dialog

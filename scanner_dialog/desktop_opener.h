@@ -7,6 +7,8 @@
 
 #include "platform/open_url.h"
 
+namespace scanner_dialog {
+
 // How the dialogs hand links to the desktop: the platform's launcher and
 // its text/html handler. Tests replace both to record what would open.
 struct DesktopOpener {
@@ -32,3 +34,5 @@ std::string OpenErrorText(int code);
 // a started handler (which only has to start).
 int OpenerResultCode(const platform::LaunchResult& result);
 int StartResultCode(int spawnError);
+
+}  // namespace scanner_dialog

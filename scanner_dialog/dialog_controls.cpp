@@ -2,7 +2,8 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QToolButton>
+
+namespace scanner_dialog {
 
 CEdit::CEdit(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &CEdit::textNotified);
@@ -18,17 +19,8 @@ void CEdit::SetWindowText(const QString& text) {
   }
 }
 
-CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent)
-    : QWidget(parent), upButton(new QToolButton(this)), downButton(new QToolButton(this)) {
-  setFocusPolicy(Qt::NoFocus);
-  for (QToolButton* button : {upButton, downButton}) {
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoRepeat(true);
-  }
-  upButton->setArrowType(Qt::UpArrow);
-  downButton->setArrowType(Qt::DownArrow);
-  connect(upButton, &QToolButton::clicked, this, &CSpinButtonCtrl::StepUp);
-  connect(downButton, &QToolButton::clicked, this, &CSpinButtonCtrl::StepDown);
+CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent) : SpinArrows(parent) {
+  SetOnStep([this](int step) { SetPos(GetPos() + step); });
 }
 
 void CSpinButtonCtrl::SetBuddy(CEdit* edit) {
@@ -69,16 +61,4 @@ bool CSpinButtonCtrl::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void CSpinButtonCtrl::resizeEvent(QResizeEvent*) {
-  const int half = height() / 2;
-  upButton->setGeometry(0, 0, width(), half);
-  downButton->setGeometry(0, half, width(), height() - half);
-}
-
-void CSpinButtonCtrl::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) {
-    upButton->setEnabled(isEnabled());
-    downButton->setEnabled(isEnabled());
-  }
-  QWidget::changeEvent(event);
-}
+}  // namespace scanner_dialog

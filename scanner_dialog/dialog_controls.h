@@ -2,7 +2,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-class QToolButton;
+#include "ui_common/spin_arrows.h"
+
+namespace scanner_dialog {
 
 // An edit box whose notification fires for every text written into it,
 // from the keyboard or from code, also when the new text equals the old one
@@ -21,11 +23,11 @@ class CEdit : public QLineEdit {
   void textNotified();
 };
 
-// The up-down control: two small arrow buttons beside a buddy edit. It keeps
+// The up-down control: the shared arrow pair beside a buddy edit. It keeps
 // no value of its own: each step reads the buddy's number, moves it by one
 // inside the range and writes it back as decimal text, which raises the
 // buddy's notification. The Up and Down keys in the buddy step it too.
-class CSpinButtonCtrl : public QWidget {
+class CSpinButtonCtrl : public ui_common::SpinArrows {
   Q_OBJECT
 
  public:
@@ -43,13 +45,11 @@ class CSpinButtonCtrl : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   CEdit* buddy = nullptr;
-  QToolButton* upButton;
-  QToolButton* downButton;
   int lower = 0;
   int upper = 100;
 };
+
+}  // namespace scanner_dialog

@@ -1,23 +1,16 @@
 #include "scanner_dialog/dialog_scan_port.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
 #include <QProgressBar>
 #include <algorithm>
-#include <condition_variable>
 
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
 using namespace host_discovery;
 
-namespace {
+namespace scanner_dialog {
 
-QEvent::Type DrainEventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
+namespace {
 
 // +1 when the switches enable every control of the group, -1 when they
 // disable every one, 0 otherwise.
@@ -34,67 +27,12 @@ int GroupDirection(std::span<const ControlSwitch> switches) {
 
 }  // namespace
 
-// Lives on the UI thread; every event it gets drains the queue. It does
-// not look into the event: the event is made on a worker thread, and only
-// our own lock orders what crosses.
-class DialogScanPort::Courier final : public QObject {
- public:
-  explicit Courier(DialogScanPort* port) : port_(port) {}
-  bool event(QEvent* event) override {
-    port_->RunQueued();
-    return QObject::event(event);
-  }
-
- private:
-  DialogScanPort* port_;
-};
-
-struct DialogScanPort::Waiter {
-  std::mutex mutex;
-  std::condition_variable doneChanged;
-  bool done = false;
-};
-
-DialogScanPort::DialogScanPort(CMACDlg* dialog)
-    : dialog_(dialog), uiThread_(std::this_thread::get_id()), courier_(std::make_unique<Courier>(this)) {}
+DialogScanPort::DialogScanPort(CMACDlg* dialog) : dialog_(dialog), handoff_(dialog) {}
 
 DialogScanPort::~DialogScanPort() = default;
 
-void DialogScanPort::Post(std::function<void(CMACDlg*)> work, Waiter* waiter) {
-  {
-    std::lock_guard lock(queueMutex_);
-    queue_.push_back({std::move(work), waiter});
-  }
-  QCoreApplication::postEvent(courier_.get(), new QEvent(DrainEventType()));
-}
-
-void DialogScanPort::RunQueued() {
-  for (;;) {
-    Pending pending;
-    {
-      std::lock_guard lock(queueMutex_);
-      if (queue_.empty()) return;
-      pending = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    pending.work(dialog_);
-    if (pending.waiter != nullptr) {
-      std::lock_guard lock(pending.waiter->mutex);
-      pending.waiter->done = true;
-      pending.waiter->doneChanged.notify_one();
-    }
-  }
-}
-
 void DialogScanPort::OnUiThread(const std::function<void(CMACDlg*)>& work) {
-  if (std::this_thread::get_id() == uiThread_) {
-    work(dialog_);
-    return;
-  }
-  Waiter waiter;
-  Post(work, &waiter);
-  std::unique_lock lock(waiter.mutex);
-  waiter.doneChanged.wait(lock, [&waiter] { return waiter.done; });
+  handoff_.Run([this, &work] { work(dialog_); });
 }
 
 void DialogScanPort::SwitchControls(std::span<const ControlSwitch> switches) {
@@ -136,7 +74,7 @@ void DialogScanPort::SetProgressStep(int step) { step_.store(step, std::memory_o
 
 void DialogScanPort::StepProgress() {
   const int step = step_.load(std::memory_order_relaxed);
-  Post([step](CMACDlg* dialog) { dialog->progressBar->setValue(dialog->progressBar->value() + step); }, nullptr);
+  handoff_.Post([dialog = dialog_, step] { dialog->progressBar->setValue(dialog->progressBar->value() + step); });
 }
 
 int DialogScanPort::RowCount() {
@@ -177,6 +115,10 @@ void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
 
 BoxAnswer DialogScanPort::ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
   BoxAnswer answer = BoxAnswer::Ok;
-  OnUiThread([&](CMACDlg* dialog) { answer = ::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons); });
+  OnUiThread([&](CMACDlg* dialog) {
+    answer = scanner_dialog::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons);
+  });
   return answer;
 }
+
+}  // namespace scanner_dialog

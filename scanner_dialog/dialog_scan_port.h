@@ -2,14 +2,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "host_discovery/scan_dialog_port.h"
 #include "scanner_dialog/message_box.h"
+#include "ui_common/ui_handoff.h"
+
+namespace scanner_dialog {
 
 class CMACDlg;
 
@@ -26,13 +25,12 @@ class CMACDlg;
 // put the focus elsewhere meanwhile. Every run that switches the group
 // through the port (the scan, the static ARP list) gets this.
 //
-// Work crosses to the UI thread through a queue of our own under a mutex;
-// a posted event only wakes the UI thread to drain it. So every hand-over
-// is ordered by our own locks, which ThreadSanitizer sees, and the calls of
-// the scan thread and the probes' steps run in the order they were made.
+// Work crosses to the UI thread through the shared hand-off, so the calls
+// of the scan thread and the probes' steps run in the order they were made.
+// Once the dialog is gone, a worker's call does nothing and returns.
 class DialogScanPort final : public host_discovery::ScanDialogPort {
  public:
-  // On the UI thread; the port must not outlive the dialog.
+  // On the UI thread.
   explicit DialogScanPort(CMACDlg* dialog);
   ~DialogScanPort() override;
 
@@ -51,28 +49,18 @@ class DialogScanPort final : public host_discovery::ScanDialogPort {
   BoxAnswer ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons);
 
  private:
-  class Courier;
-  struct Waiter;
-  struct Pending {
-    std::function<void(CMACDlg*)> work;
-    Waiter* waiter;  // null when nobody waits
-  };
-
   // Runs work on the UI thread and returns when it has run.
   void OnUiThread(const std::function<void(CMACDlg*)>& work);
-  void Post(std::function<void(CMACDlg*)> work, Waiter* waiter);
-  void RunQueued();
 
   // On the UI thread, as the switches run.
   void SwitchOnUiThread(CMACDlg* dialog, std::span<const host_discovery::ControlSwitch> switches);
 
   CMACDlg* dialog_;
-  std::thread::id uiThread_;
+  ui_common::UiHandoff handoff_;
   // UI thread only: the group is off, and the focus as it went off.
   bool groupOff_ = false;
   QPointer<QWidget> focusBeforeGroup_;
-  std::unique_ptr<Courier> courier_;
-  std::mutex queueMutex_;
-  std::deque<Pending> queue_;
   std::atomic<int> step_{1};
 };
+
+}  // namespace scanner_dialog

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+namespace scanner_dialog {
+
 namespace {
 // Rounded a * b / c, the way dialog managers scale template numbers.
 int MulDiv(int a, int b, int c) { return int((qint64(a) * b + (a >= 0 ? c / 2 : -c / 2)) / c); }
@@ -45,3 +47,5 @@ void PlaceControl(QWidget* control, int id, const QRect& units, const DialogUnit
   if (id != -1) control->setObjectName(QString::number(id));
   control->setGeometry(dialogUnits.MapRect(units));
 }
+
+}  // namespace scanner_dialog

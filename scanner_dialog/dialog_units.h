@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace scanner_dialog {
+
 // Dialog units of a dialog font: x in quarters of the font's average
 // character width, y in eighths of its line height.
 struct DialogUnits {
@@ -28,3 +30,5 @@ DialogUnits SetUpDialogFrame(QWidget* dialog, int pointSize, const QSize& templa
 
 // Puts a template's control at its place; id -1 leaves it unnamed.
 void PlaceControl(QWidget* control, int id, const QRect& units, const DialogUnits& dialogUnits);
+
+}  // namespace scanner_dialog

@@ -8,6 +8,8 @@
 #include "scanner_dialog/desktop_opener.h"
 #include "scanner_dialog/message_box.h"
 
+namespace scanner_dialog {
+
 HyperLinkState aboutLink;
 
 CHyperLink::CHyperLink(HyperLinkState& state, const QString& text, const QRect& geometry, Qt::Alignment alignment,
@@ -161,3 +163,5 @@ void CHyperLink::ShowOpenError(int code, QWidget* owner) {
   ShowMessageBox(owner, QStringLiteral("Unable to open hyperlink:\n\n") + QString::fromStdString(OpenErrorText(code)),
                  BoxIcon::Warning);
 }
+
+}  // namespace scanner_dialog

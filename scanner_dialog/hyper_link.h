@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <optional>
 
+namespace scanner_dialog {
+
 // What a link keeps between the labels it is bound to: its colours, target,
 // modes, cursor and whether its last open succeeded.
 struct HyperLinkState {
@@ -94,3 +96,5 @@ class CHyperLink : public QLabel {
   QFont underlineFont_;
   QTimer hoverTimer_;
 };
+
+}  // namespace scanner_dialog

@@ -9,6 +9,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 
+namespace scanner_dialog {
+
 void SetUpProfile() {
   QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
   // The application name: the name the program was started under, without
@@ -34,3 +36,5 @@ int CMACApp::InitInstance(QApplication&) {
   dialog.DoModal();
   return 0;
 }
+
+}  // namespace scanner_dialog

@@ -2,6 +2,8 @@
 
 class QApplication;
 
+namespace scanner_dialog {
+
 // The application object: socket start-up, the single-instance lock, the
 // profile's names and the main dialog, run modally. The process ends inside
 // the dialog; InitInstance returns only on the early ends (sockets fail).
@@ -15,3 +17,5 @@ class CMACApp {
 // application = the name the program was started under, INI format under
 // the user's configuration directory.
 void SetUpProfile();
+
+}  // namespace scanner_dialog

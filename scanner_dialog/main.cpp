@@ -10,5 +10,5 @@ int main(int argc, char* argv[]) {
   platform::StartNetMeans();
   QApplication app(argc, argv);
   ui_common::InstallChineseQtTranslations(app);
-  return CMACApp().InitInstance(app);
+  return scanner_dialog::CMACApp().InitInstance(app);
 }

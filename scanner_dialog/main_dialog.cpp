@@ -23,19 +23,22 @@
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
 #include "platform/net_means.h"
+#include "scanner_dialog/dialog_workers.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
 #include "scanner_dialog/resources.h"
+#include "ui_common/column_titles.h"
 #include "vendor_directory/vendor_lookup.h"
 
 using namespace host_discovery;
 using namespace vendor_directory;
 
+namespace scanner_dialog {
+
 RangeInputState rangeInput;
 
 namespace {
 
-constexpr int kLevelLabelId = 1029;
 // The status line's word when nothing holds the network privileges.
 constexpr const char* kUnprivilegedNotice = "普通权限运行：ARP较慢，不能刷新ARP缓存和生成静态列表";
 
@@ -73,6 +76,7 @@ CMACDlg::CMACDlg(QWidget* parent, LocalQueries queries)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
   ConnectMessageMap();
+  workers = std::make_unique<Workers>(this);
 }
 
 CMACDlg::~CMACDlg() = default;
@@ -86,23 +90,23 @@ void CMACDlg::ConnectMessageMap() {
     connect(qobject_cast<CEdit*>(Control(id)), &CEdit::textNotified, this, [this, handler] { Dispatch(handler); });
   };
   connect(systemMenu, &QMenu::triggered, this, [this](QAction* action) { OnSysCommand(action->data().toInt()); });
-  clicked(1010, &CMACDlg::OnExitApp);
-  clicked(1012, &CMACDlg::OnAboutButton);
-  clicked(1000, &CMACDlg::OnScan);
-  clicked(1016, &CMACDlg::OnClear);
+  clicked(kExitButtonId, &CMACDlg::OnExitApp);
+  clicked(kAboutButtonId, &CMACDlg::OnAboutButton);
+  clicked(kScanButtonId, &CMACDlg::OnScan);
+  clicked(kClearButtonId, &CMACDlg::OnClear);
   clicked(kStopButtonId, &CMACDlg::OnStop);
-  clicked(1017, &CMACDlg::OnSave);
-  edited(1007, &CMACDlg::OnStartAddressUpdate);
-  clicked(1038, &CMACDlg::OnPreviousBlock);
-  clicked(1039, &CMACDlg::OnNextBlock);
-  clicked(1058, &CMACDlg::OnSwitchInterface);
-  edited(1027, &CMACDlg::OnSpeedLevelChange);
+  clicked(kSaveButtonId, &CMACDlg::OnSave);
+  edited(kStartEditId, &CMACDlg::OnStartAddressUpdate);
+  clicked(kPreviousBlockButtonId, &CMACDlg::OnPreviousBlock);
+  clicked(kNextBlockButtonId, &CMACDlg::OnNextBlock);
+  clicked(kSwitchInterfaceButtonId, &CMACDlg::OnSwitchInterface);
+  edited(kSpeedEditId, &CMACDlg::OnSpeedLevelChange);
   resultList->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(resultList, &QWidget::customContextMenuRequested, this, [this] { Dispatch(&CMACDlg::OnListRightClick); });
-  edited(1080, &CMACDlg::OnFilterUpdate);
-  clicked(1079, &CMACDlg::OnMakeStaticArp);
-  clicked(1085, &CMACDlg::OnJoinGroup);
-  clicked(1086, &CMACDlg::OnPhoneLookup);
+  edited(kFilterEditId, &CMACDlg::OnFilterUpdate);
+  clicked(kStaticArpButtonId, &CMACDlg::OnMakeStaticArp);
+  clicked(kGroupLinkButtonId, &CMACDlg::OnJoinGroup);
+  clicked(kPhoneLookupButtonId, &CMACDlg::OnPhoneLookup);
 }
 
 void CMACDlg::Dispatch(void (CMACDlg::*handler)()) {
@@ -136,8 +140,8 @@ void CMACDlg::EnableControl(int id, bool enable) {
 }
 
 bool CMACDlg::UpdateData(bool saveAndValidate) {
-  auto* speedEdit = qobject_cast<CEdit*>(Control(1027));
-  auto* filterEdit = qobject_cast<CEdit*>(Control(1080));
+  auto* speedEdit = qobject_cast<CEdit*>(Control(kSpeedEditId));
+  auto* filterEdit = qobject_cast<CEdit*>(Control(kFilterEditId));
   if (saveAndValidate) {
     startAddressText = startEdit->text();
     endAddressText = endEdit->text();
@@ -168,7 +172,7 @@ int CMACDlg::DoModal() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  Control(1000)->setFocus();
+  Control(kScanButtonId)->setFocus();
   return exec();
 }
 
@@ -187,19 +191,18 @@ bool CMACDlg::OnInitDialog() {
 
   // Writing the spin position into its buddy runs OnSpeedLevelChange, which
   // sets the probe limit of level 5 before the first scan.
-  speedSpin->SetBuddy(qobject_cast<CEdit*>(Control(1027)));
+  speedSpin->SetBuddy(qobject_cast<CEdit*>(Control(kSpeedEditId)));
   speedSpin->SetRange(1, scanState.maxSpeedLevel);
   speedSpin->SetPos(5);
 
-  const QString titles[] = {QStringLiteral("类型"), QStringLiteral("IP地址"), QStringLiteral("MAC地址"),
-                            QStringLiteral("主机名"), QStringLiteral("设备商")};
-  resultList->DefineColumns(QStringLiteral("%1,45;%2,122;%3,145;%4,170;%5,170")
-                                .arg(titles[0], titles[1], titles[2], titles[3], titles[4]));
+  const auto title = [](int column) { return QString::fromUtf8(ui_common::kResultColumnTitles[column]); };
+  resultList->DefineColumns(
+      QStringLiteral("%1,45;%2,122;%3,145;%4,170;%5,170").arg(title(0), title(1), title(2), title(3), title(4)));
   resultList->RestoreColumnWidths();
 
   if (const SpeedLevel* level = FindSpeedLevel(LeadingNumber(speedLevelText))) {
     SetControlText(kStatusTextId, QString::fromUtf8(level->statusText));
-    SetControlText(kLevelLabelId, QString::fromUtf8(level->label));
+    SetControlText(kSpeedLabelId, QString::fromUtf8(level->label));
   }
   SetControlText(kHostCounterId, QStringLiteral("活动主机[0]"));
   // Said once: without privileges the scan is slower and the cache work
@@ -319,3 +322,5 @@ void CMACDlg::contextMenuEvent(QContextMenuEvent* event) {
   if (childAt(event->pos()) != nullptr) return;
   systemMenu->popup(event->globalPos());
 }
+
+}  // namespace scanner_dialog

@@ -4,15 +4,20 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "scanner_dialog/control_ids.h"
 #include "scanner_dialog/dialog_controls.h"
 #include "scanner_dialog/sort_list_ctrl.h"
 
 class QCheckBox;
-class Setting;
 class QMenu;
 class QProgressBar;
 class QRadioButton;
+
+namespace scanner_dialog {
+
+class Setting;
 
 // The main window of Lantrova: one modal dialog laid out from its template
 // in dialog units. Every control's objectName is its identifier ("1000");
@@ -142,14 +147,19 @@ class CMACDlg : public QDialog {
   // them rather than assume one per address.
   int LocalRowCount() const;
   // Puts back the static ARP entries that a running scan flushed; the exit
-  // path calls it before the process ends (the scan engine fills it in).
+  // path calls it before the process ends.
   void RestoreScanArpEntriesBeforeExit();
   // Starts the periodic new-version check (comes with that check).
   void StartBannerThread();
 
   LocalQueries localQueries;
+  // The scan engine, the static ARP run and their port to this dialog.
+  struct Workers;
+  std::unique_ptr<Workers> workers;
   QMenu* systemMenu;
   QRadioButton* classBRadio;
   QRadioButton* classCRadio;
   bool exchangeRunning = false;
 };
+
+}  // namespace scanner_dialog

@@ -1,28 +1,16 @@
 // The main dialog's edges: the about box, the phone-lookup dialog, the chat
 // group's page and the new-version check's thread.
-#include <QObject>
 #include <QString>
 
 #include "scanner_dialog/about_dialog.h"
 #include "scanner_dialog/app_settings.h"
 #include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/desktop_opener.h"
-#include "scanner_dialog/dialog_scan_port.h"
+#include "scanner_dialog/dialog_workers.h"
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/phone_lookup_dialog.h"
 
-namespace {
-
-// The banner thread's way to the dialog, a child of the dialog so that it
-// lives as long as the dialog. The dialog outlives the thread: the process
-// ends through OnExitApp while the thread still runs.
-class BannerWiring : public QObject {
- public:
-  explicit BannerWiring(CMACDlg* dialog) : QObject(dialog), port(dialog) {}
-  DialogScanPort port;
-};
-
-}  // namespace
+namespace scanner_dialog {
 
 void CMACDlg::OnAboutButton() {
   CAboutDlg about;
@@ -37,12 +25,11 @@ void CMACDlg::OnPhoneLookup() {
 }
 
 void CMACDlg::StartBannerThread() {
-  auto* wiring = new BannerWiring(this);
   BannerCollaborators with;
   with.check = CheckBanner;
   // The box is the dialog's, shown by the UI thread; the banner thread waits
   // for the answer.
-  with.askYesNo = [port = &wiring->port](const std::string& text) {
+  with.askYesNo = [port = &workers->port](const std::string& text) {
     // The note's lines end in CR LF; a Qt box breaks lines at LF alone.
     const std::string shown = QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString();
     return port->ShowMessageBox(shown, BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
@@ -51,3 +38,5 @@ void CMACDlg::StartBannerThread() {
   with.clock = &SystemBannerClock();
   BannerThreadStarter()(with);
 }
+
+}  // namespace scanner_dialog

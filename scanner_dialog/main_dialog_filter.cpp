@@ -5,6 +5,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/result_filter.h"
 
+namespace scanner_dialog {
+
 void CMACDlg::OnFilterUpdate() {
   UpdateData(true);
   const std::string filter = filterText.toStdString();
@@ -35,3 +37,5 @@ void CMACDlg::OnClear() {
   resultList->RemoveAllRows();
   AppendLocalRows();
 }
+
+}  // namespace scanner_dialog

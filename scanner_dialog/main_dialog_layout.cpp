@@ -14,12 +14,14 @@
 #include "scanner_dialog/dialog_units.h"
 #include "scanner_dialog/main_dialog.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 enum class Kind { Button, Edit, UpDown, List, Static, Group, Progress, Radio, Check };
 
 struct TemplateItem {
-  int id;  // -1: a control that nothing refers to
+  int id;  // kUnnamedControlId: a control that nothing refers to
   Kind kind;
   const char* text;
   int x, y, w, h;
@@ -31,35 +33,35 @@ constexpr int kDialogWidth = 413;
 constexpr int kDialogHeight = 264;
 
 const TemplateItem kTemplate[] = {
-    {1000, Kind::Button, "扫描", 146, 53, 45, 13},
-    {1007, Kind::Edit, "", 11, 13, 63, 13, Qt::AlignHCenter},
-    {1013, Kind::Edit, "", 83, 13, 63, 13, Qt::AlignHCenter},
-    {1038, Kind::Button, "<<-", 145, 13, 18, 13},
-    {1039, Kind::Button, "+>>", 164, 13, 18, 13},
-    {1058, Kind::Button, "切换接口", 233, 13, 36, 13},
-    {1027, Kind::Edit, "", 282, 13, 27, 13, Qt::AlignRight},
-    {1018, Kind::Button, "停止", 194, 53, 35, 13},
-    {1017, Kind::Button, "保存", 269, 53, 35, 13},
-    {1016, Kind::Button, "清除", 232, 53, 35, 13},
-    {1012, Kind::Button, "关于", 400, 54, 6, 13},
-    {1010, Kind::Button, "退出", 368, 53, 35, 13},
-    {1028, Kind::UpDown, "", 310, 12, 10, 14},
-    {1015, Kind::List, "", 7, 69, 399, 190},
-    {1022, Kind::Static, "static", 129, 28, 137, 8, Qt::AlignHCenter},
-    {1059, Kind::Group, "IP地址范围", 7, 3, 265, 37},
-    {-1, Kind::Group, "速度级别", 279, 3, 44, 37},
-    {1029, Kind::Static, "A[0]", 283, 28, 36, 8, Qt::AlignHCenter},
-    {1030, Kind::Progress, "", 8, 42, 397, 8},
-    {1037, Kind::Static, "hostnum", 14, 28, 110, 8, Qt::AlignHCenter},
-    {-1, Kind::Static, "->", 75, 15, 8, 8},
-    {1077, Kind::Radio, "B类", 184, 15, 21, 10},
-    {1078, Kind::Radio, "C类", 208, 15, 21, 10},
-    {1079, Kind::Button, "生成静态列表", 307, 53, 59, 13},
-    {1080, Kind::Edit, "", 334, 13, 67, 13},
-    {-1, Kind::Group, "结果筛查", 332, 3, 72, 37},
-    {1082, Kind::Check, "区分大小写", 335, 28, 63, 10},
-    {1085, Kind::Button, "加入网络技术交流QQ群", 7, 53, 85, 13},
-    {1086, Kind::Button, "手机查MAC", 94, 53, 42, 13},
+    {kScanButtonId, Kind::Button, "扫描", 146, 53, 45, 13},
+    {kStartEditId, Kind::Edit, "", 11, 13, 63, 13, Qt::AlignHCenter},
+    {kEndEditId, Kind::Edit, "", 83, 13, 63, 13, Qt::AlignHCenter},
+    {kPreviousBlockButtonId, Kind::Button, "<<-", 145, 13, 18, 13},
+    {kNextBlockButtonId, Kind::Button, "+>>", 164, 13, 18, 13},
+    {kSwitchInterfaceButtonId, Kind::Button, "切换接口", 233, 13, 36, 13},
+    {kSpeedEditId, Kind::Edit, "", 282, 13, 27, 13, Qt::AlignRight},
+    {kStopButtonId, Kind::Button, "停止", 194, 53, 35, 13},
+    {kSaveButtonId, Kind::Button, "保存", 269, 53, 35, 13},
+    {kClearButtonId, Kind::Button, "清除", 232, 53, 35, 13},
+    {kAboutButtonId, Kind::Button, "关于", 400, 54, 6, 13},
+    {kExitButtonId, Kind::Button, "退出", 368, 53, 35, 13},
+    {kSpeedSpinId, Kind::UpDown, "", 310, 12, 10, 14},
+    {kResultListId, Kind::List, "", 7, 69, 399, 190},
+    {kStatusTextId, Kind::Static, "static", 129, 28, 137, 8, Qt::AlignHCenter},
+    {kRangeGroupId, Kind::Group, "IP地址范围", 7, 3, 265, 37},
+    {kUnnamedControlId, Kind::Group, "速度级别", 279, 3, 44, 37},
+    {kSpeedLabelId, Kind::Static, "A[0]", 283, 28, 36, 8, Qt::AlignHCenter},
+    {kProgressBarId, Kind::Progress, "", 8, 42, 397, 8},
+    {kHostCounterId, Kind::Static, "hostnum", 14, 28, 110, 8, Qt::AlignHCenter},
+    {kUnnamedControlId, Kind::Static, "->", 75, 15, 8, 8},
+    {kClassBRadioId, Kind::Radio, "B类", 184, 15, 21, 10},
+    {kClassCRadioId, Kind::Radio, "C类", 208, 15, 21, 10},
+    {kStaticArpButtonId, Kind::Button, "生成静态列表", 307, 53, 59, 13},
+    {kFilterEditId, Kind::Edit, "", 334, 13, 67, 13},
+    {kUnnamedControlId, Kind::Group, "结果筛查", 332, 3, 72, 37},
+    {kCaseCheckId, Kind::Check, "区分大小写", 335, 28, 63, 10},
+    {kGroupLinkButtonId, Kind::Button, "加入网络技术交流QQ群", 7, 53, 85, 13},
+    {kPhoneLookupButtonId, Kind::Button, "手机查MAC", 94, 53, 42, 13},
 };
 
 QWidget* MakeControl(const TemplateItem& t, QWidget* parent) {
@@ -134,19 +136,19 @@ void CMACDlg::BuildControls() {
     }
     if (t.kind == Kind::Group) control->lower();
   }
-  Control(1012)->setVisible(false);
+  Control(kAboutButtonId)->setVisible(false);
 
-  resultList = findChild<CSortListCtrl*>(QStringLiteral("1015"));
-  startEdit = findChild<CEdit*>(QStringLiteral("1007"));
-  endEdit = findChild<CEdit*>(QStringLiteral("1013"));
-  progressBar = findChild<QProgressBar*>(QStringLiteral("1030"));
-  speedSpin = findChild<CSpinButtonCtrl*>(QStringLiteral("1028"));
-  caseCheck = findChild<QCheckBox*>(QStringLiteral("1082"));
-  classBRadio = findChild<QRadioButton*>(QStringLiteral("1077"));
-  classCRadio = findChild<QRadioButton*>(QStringLiteral("1078"));
+  resultList = qobject_cast<CSortListCtrl*>(Control(kResultListId));
+  startEdit = qobject_cast<CEdit*>(Control(kStartEditId));
+  endEdit = qobject_cast<CEdit*>(Control(kEndEditId));
+  progressBar = qobject_cast<QProgressBar*>(Control(kProgressBarId));
+  speedSpin = qobject_cast<CSpinButtonCtrl*>(Control(kSpeedSpinId));
+  caseCheck = qobject_cast<QCheckBox*>(Control(kCaseCheckId));
+  classBRadio = qobject_cast<QRadioButton*>(Control(kClassBRadioId));
+  classCRadio = qobject_cast<QRadioButton*>(Control(kClassCRadioId));
 
   // The speed level edit takes digits only.
-  auto* speedEdit = findChild<CEdit*>(QStringLiteral("1027"));
+  auto* speedEdit = qobject_cast<CEdit*>(Control(kSpeedEditId));
   speedEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), speedEdit));
 
   // The window manager owns the title bar's menu, so the about item lives in
@@ -154,3 +156,5 @@ void CMACDlg::BuildControls() {
   systemMenu = new QMenu(this);
   systemMenu->setObjectName(QStringLiteral("systemMenu"));
 }
+
+}  // namespace scanner_dialog

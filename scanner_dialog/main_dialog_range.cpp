@@ -11,6 +11,8 @@
 
 using namespace host_discovery;
 
+namespace scanner_dialog {
+
 namespace {
 const QString kBadAddressStatus = QStringLiteral("请输入正确的IP地址");
 const QString kBadAddressMessage = QStringLiteral("请输入正确的IP地址！");
@@ -34,7 +36,7 @@ void CMACDlg::OnStartAddressUpdate() {
 }
 
 void CMACDlg::CorrectStartText(const QString& text, int caret) {
-  SetControlText(1022, kBadAddressStatus);
+  SetControlText(kStatusTextId, kBadAddressStatus);
   startEdit->SetWindowText(text);
   startEdit->deselect();
   startEdit->setCursorPosition(caret);
@@ -87,7 +89,9 @@ void CMACDlg::OnSpeedLevelChange() {
     ShowMessageBox(this, QStringLiteral("速度调节级别从1到5，请输入正确的数字！"));
     return;
   }
-  SetControlText(1029, QString::fromUtf8(found->label));
-  SetControlText(1022, QString::fromUtf8(found->statusText));
+  SetControlText(kSpeedLabelId, QString::fromUtf8(found->label));
+  SetControlText(kStatusTextId, QString::fromUtf8(found->statusText));
   scanState.probeLimit = found->probeLimit;
 }
+
+}  // namespace scanner_dialog

@@ -12,6 +12,8 @@
 
 using namespace host_discovery;
 
+namespace scanner_dialog {
+
 namespace {
 
 QString ChooseSavePathWithDialog(QWidget* owner, const QString& initialName, const QStringList& filters) {
@@ -66,3 +68,5 @@ void CMACDlg::OnSave() {
     ShowMessageBox(this, QStringLiteral("无法保存扫描结果：%1\n%2").arg(QDir::toNativeSeparators(path), reason));
   }
 }
+
+}  // namespace scanner_dialog

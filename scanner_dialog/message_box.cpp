@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+namespace scanner_dialog {
+
 namespace {
 
 MessageBoxHandler& InstalledHandler() {
@@ -57,3 +59,5 @@ QString ApplicationName() {
   const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.constFirst()).completeBaseName();
   return name.isEmpty() ? QStringLiteral("Lantrova") : name;
 }
+
+}  // namespace scanner_dialog

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace scanner_dialog {
+
 // Every message box of the program goes through ShowMessageBox: a
 // QMessageBox captioned with the application name. Tests replace the
 // handler to read and answer the boxes without a human.
@@ -33,3 +35,5 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // the caption of every box and the application part of the profile's path.
 // "Lantrova" when the start gave no name.
 QString ApplicationName();
+
+}  // namespace scanner_dialog

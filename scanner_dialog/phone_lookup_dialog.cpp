@@ -7,6 +7,8 @@
 #include "scanner_dialog/dialog_units.h"
 #include "scanner_dialog/resources.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 constexpr int kDialogWidth = 115;
@@ -50,3 +52,5 @@ bool CDWX::OnInitDialog() {
 }
 
 void CDWX::OnPictureButton() { accept(); }
+
+}  // namespace scanner_dialog

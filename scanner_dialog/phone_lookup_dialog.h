@@ -3,6 +3,8 @@
 
 class QPushButton;
 
+namespace scanner_dialog {
+
 // The phone-lookup dialog: frameless, a text that tells how to look MAC
 // addresses up from a phone, and the code picture (button 1087, the
 // default button) that closes it. Enter acts as the picture's click (OK),
@@ -22,3 +24,5 @@ class CDWX : public QDialog {
  private:
   QPushButton* pictureButton_ = nullptr;
 };
+
+}  // namespace scanner_dialog

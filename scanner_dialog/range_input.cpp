@@ -8,6 +8,8 @@
 
 #include "platform/address_text.h"
 
+namespace scanner_dialog {
+
 namespace {
 
 // An IPv4 text holds at most 15 characters ("255.255.255.255").
@@ -107,3 +109,5 @@ int LeadingNumber(const QString& text) {
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
 }
+
+}  // namespace scanner_dialog

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace scanner_dialog {
+
 // The rules of the range and speed inputs as plain functions over texts.
 
 // The start address check made at every change of the start edit.
@@ -57,3 +59,5 @@ inline constexpr int kMaxSpeedLevel = 5;
 const SpeedLevel* FindSpeedLevel(int level);
 // The decimal number at the head of a text, as atoi reads it (0 if none).
 int LeadingNumber(const QString& text);
+
+}  // namespace scanner_dialog

@@ -3,14 +3,19 @@
 #include <array>
 
 #include "scanner_dialog/app_settings.h"
+#include "ui_common/column_titles.h"
+
+namespace scanner_dialog {
 
 int saveFormat = SaveAsHtml;
 
 namespace {
 
-const std::array<QString, 5> kColumnTitles{QStringLiteral("类型"), QStringLiteral("IP地址"),
-                                           QStringLiteral("MAC地址"), QStringLiteral("主机名"),
-                                           QStringLiteral("设备商")};
+const std::array<QString, 5> kColumnTitles = [] {
+  std::array<QString, 5> titles;
+  for (size_t c = 0; c < titles.size(); ++c) titles[c] = QString::fromUtf8(ui_common::kResultColumnTitles[c]);
+  return titles;
+}();
 // Widths in percent of the HTML table's columns.
 constexpr std::array<int, 5> kHtmlColumnPercents{6, 15, 17, 25, 37};
 // Minimum widths of the text report's first four columns; the fifth is free.
@@ -149,3 +154,5 @@ QString PadToWidth(const QString& text, int width) {
   const int have = DisplayWidth(text);
   return have < width ? text + QString(width - have, u' ') : text;
 }
+
+}  // namespace scanner_dialog

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+namespace scanner_dialog {
+
 // The three report layouts, built in memory as UTF-8 bytes from the rows of
 // the results list: values in, bytes out.
 enum SaveFormat { SaveAsHtml = 0, SaveAsExcel = 1, SaveAsTxt = 2 };
@@ -31,3 +33,5 @@ QString EscapeHtml(const QString& text);
 int DisplayWidth(const QString& text);
 // The text followed by spaces up to `width` columns; nothing is cut.
 QString PadToWidth(const QString& text, int width);
+
+}  // namespace scanner_dialog

@@ -2,6 +2,8 @@
 
 #include "scanner_dialog/range_input.h"
 
+namespace scanner_dialog {
+
 ResultFilterCache resultFilterCache;
 
 std::string& LowerCaseText(std::string& text) {
@@ -39,3 +41,5 @@ QStringList ShownRowTexts(const CachedRecord& record) {
           QString::fromStdString(record.macText), QString::fromStdString(record.hostName),
           QString::fromStdString(record.vendorText)};
 }
+
+}  // namespace scanner_dialog

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace scanner_dialog {
+
 // The result filter's pure part: the cached copies of the result rows and
 // the match of a filter text against them. Texts are UTF-8 bytes.
 
@@ -46,3 +48,5 @@ bool RecordMatchesFilter(const CachedRecord& record, const std::string& filter, 
 // The cells of a re-added row: the row number without its dot, then IP,
 // MAC, host name and vendor.
 QStringList ShownRowTexts(const CachedRecord& record);
+
+}  // namespace scanner_dialog

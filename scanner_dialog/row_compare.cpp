@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace scanner_dialog {
+
 namespace {
 
 const QString kLocalRowType = QStringLiteral("本机");
@@ -114,3 +116,5 @@ std::vector<int> StableOrder(int count, const std::function<int(int earlier, int
   }
   return order;
 }
+
+}  // namespace scanner_dialog

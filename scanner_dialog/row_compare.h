@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace scanner_dialog {
+
 // The comparisons of the results list's sort. The kind of a comparison is
 // decided by the first text alone: digits and dots (the empty text too)
 // compare as IPv4 addresses, dd/mm/yyyy as dates, anything else by the
@@ -37,3 +39,5 @@ int CompareRowTexts(const QStringList& first, const QStringList& second, int col
 // the earlier of every pair, the local rows, stay at the head in their
 // order. Returns the new order as the old positions.
 std::vector<int> StableOrder(int count, const std::function<int(int earlier, int later)>& compare);
+
+}  // namespace scanner_dialog

@@ -8,6 +8,8 @@
 #include "scanner_dialog/dialog_units.h"
 #include "scanner_dialog/report_layout.h"
 
+namespace scanner_dialog {
+
 namespace {
 constexpr int kDialogWidth = 190;
 constexpr int kDialogHeight = 58;
@@ -101,3 +103,5 @@ void Setting::keyPressEvent(QKeyEvent* event) {
   }
   QDialog::keyPressEvent(event);  // Esc: rejected, the format unchanged
 }
+
+}  // namespace scanner_dialog

@@ -3,6 +3,8 @@
 
 class QRadioButton;
 
+namespace scanner_dialog {
+
 // The report-format dialog: three radio buttons whose click sets the
 // process-wide saveFormat at once, and two buttons that both end the dialog
 // with OK. No way of ending it changes the format.
@@ -35,3 +37,5 @@ class Setting : public QDialog {
   QRadioButton* excelRadio;
   QRadioButton* txtRadio;
 };
+
+}  // namespace scanner_dialog

@@ -4,6 +4,8 @@
 #include <QStyleOptionHeader>
 #include <QtEndian>
 
+namespace scanner_dialog {
+
 namespace {
 constexpr int kArchiveFieldSize = 4;  // count and each width: 32-bit little-endian
 }
@@ -131,3 +133,5 @@ bool CSortHeaderCtrl::LoadWidths(const QByteArray& archive) {
   viewport()->update();
   return true;
 }
+
+}  // namespace scanner_dialog

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <set>
 
+namespace scanner_dialog {
+
 // The results list's header. It remembers the sort column and direction and
 // paints every section that has been sorted at least once itself: flat on
 // the button face, its label inset by a third of the height, and an arrow on
@@ -58,3 +60,5 @@ SortArrowLines SortArrowGeometry(const QRect& item, bool ascending);
 // empty when the count differs, fewer than the count when the data ends.
 QVector<int> WidthsFromArchive(const QByteArray& archive, int sectionCount);
 QByteArray WidthArchive(const QVector<int>& widths);
+
+}  // namespace scanner_dialog

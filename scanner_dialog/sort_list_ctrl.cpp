@@ -12,6 +12,8 @@
 #include "scanner_dialog/row_compare.h"
 #include "scanner_dialog/sort_header_ctrl.h"
 
+namespace scanner_dialog {
+
 namespace {
 constexpr int kRowTextsRole = Qt::UserRole;
 const QString kProfileSection = QStringLiteral("ListCtrls");
@@ -91,28 +93,9 @@ bool CSortListCtrl::DefineColumns(const QString& spec) {
 }
 
 int CSortListCtrl::AppendRow(const QStringList& texts) {
-  if (QThread::currentThread() == thread()) return AppendRowHere(texts);
-  // A worker's append is carried out by the UI thread, which owns the
-  // control, and the worker waits for it.
-  PendingAppend request{&texts};
-  std::unique_lock<std::mutex> lock(pendingMutex);
-  pendingAppends.push_back(&request);
-  QMetaObject::invokeMethod(this, "AppendPendingRows", Qt::QueuedConnection);
-  pendingDone.wait(lock, [&request] { return request.done; });
-  return request.row;
-}
-
-void CSortListCtrl::AppendPendingRows() {
-  std::lock_guard<std::mutex> lock(pendingMutex);
-  for (PendingAppend* request : pendingAppends) {
-    request->row = AppendRowHere(*request->texts);
-    request->done = true;
-  }
-  pendingAppends.clear();
-  pendingDone.notify_all();
-}
-
-int CSortListCtrl::AppendRowHere(const QStringList& texts) {
+  // A worker reaching the widget directly would race the UI thread's sorts
+  // and paints; that is a fault of the caller, stopped where it happens.
+  if (QThread::currentThread() != thread()) qFatal("CSortListCtrl::AppendRow called off the UI thread");
   if (columnCount <= 0) return -1;
   RowTexts copies;
   for (int c = 0; c < columnCount; ++c) copies.cellTexts.append(texts.value(c));
@@ -237,3 +220,5 @@ void CSortListCtrl::SortByColumn(int column, bool ascending) {
 int CSortListCtrl::CompareRows(const RowTexts& first, const RowTexts& second) const {
   return CompareRowTexts(first.cellTexts, second.cellTexts, sortColumn, sortAscending);
 }
+
+}  // namespace scanner_dialog

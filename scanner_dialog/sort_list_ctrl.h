@@ -2,10 +2,9 @@
 #include <QMetaType>
 #include <QStringList>
 #include <QTableWidget>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+
+namespace scanner_dialog {
 
 class CSortHeaderCtrl;
 
@@ -16,17 +15,17 @@ struct RowTexts {
   QStringList cellTexts;
   int32_t rowTag = 0;
 };
-Q_DECLARE_METATYPE(RowTexts)
 
 // The results list: a report view (full-row select, info tips, grid lines,
 // columns reordered by dragging their headers) whose rows sort by a header
 // click.
 // Column 0 holds the row type ("本机" or a row number) and never sorts.
 //
-// Threads: every member runs on the UI thread, except AppendRow, which a
-// worker thread may call too; it is then carried out on the UI thread and
-// the caller waits for it. Because the row and its RowTexts are made in one
-// step of the UI thread, no sort ever sees a row without its copies.
+// Threads: every member runs on the UI thread; workers append through the
+// scan's dialog port, which hands the call over. AppendRow stops the
+// program when called from another thread. Because the row and its
+// RowTexts are made in one step of the UI thread, no sort ever sees a row
+// without its copies.
 class CSortListCtrl : public QTableWidget {
   Q_OBJECT
 
@@ -42,7 +41,7 @@ class CSortListCtrl : public QTableWidget {
 
   // Appends a row at the end from one text per column (ColumnCount() of
   // them; missing texts count as empty, extra ones are ignored) and returns
-  // its index, or -1 when no column is defined. Callable from any thread.
+  // its index, or -1 when no column is defined. UI thread only.
   int AppendRow(const QStringList& texts);
 
   int RowCount() const;
@@ -81,26 +80,15 @@ class CSortListCtrl : public QTableWidget {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  // A worker's append waiting for the UI thread.
-  struct PendingAppend {
-    const QStringList* texts;
-    int row = -1;
-    bool done = false;
-  };
-  Q_INVOKABLE void AppendPendingRows();
-
   void FitRowHeight();
   void OnColumnHeaderClick(int column);
-  int AppendRowHere(const QStringList& texts);
 
   CSortHeaderCtrl* sortHeader;
   int columnCount = 0;
   int sortColumn = -1;
   bool sortAscending = true;
-
-  // Worker appends are handed over through these (standard locks, so that
-  // the thread checker sees the hand-over) and carried out by the UI thread.
-  std::mutex pendingMutex;
-  std::condition_variable pendingDone;
-  std::deque<PendingAppend*> pendingAppends;
 };
+
+}  // namespace scanner_dialog
+
+Q_DECLARE_METATYPE(scanner_dialog::RowTexts)

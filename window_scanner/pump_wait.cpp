@@ -2,17 +2,19 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <thread>
-
-#include "window_scanner/run_time.h"
 
 namespace window_scanner {
 
 namespace {
 
 // Only the UI thread of a running application has events to handle.
-bool HasEvents() { return QCoreApplication::instance() != nullptr && detail::OnUiThread(); }
+bool HasEvents() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
 
 void OneWait(std::chrono::microseconds duration) {
   if (!HasEvents()) {

@@ -2,19 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QThread>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <limits>
-#include <memory>
-#include <mutex>
 
 #include "platform/adapters.h"
 
@@ -86,91 +76,5 @@ QString TimeToText(const QDateTime& time, TimePart part) {
 }
 
 QDateTime CurrentTime() { return QDateTime::currentDateTime(); }
-
-namespace detail {
-
-namespace {
-
-struct UiJob {
-  const std::function<void()>* run;
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-};
-
-// Jobs that workers have handed to the UI thread, oldest first. A worker
-// wakes the UI thread by writing to an event counter that the UI thread's
-// event loop watches, so no Qt object is touched off the UI thread.
-struct UiJobQueue {
-  std::mutex mutex;
-  std::deque<UiJob*> jobs;
-  int wakeFd = -1;                      // set on the UI thread before any worker asks
-  QPointer<QSocketNotifier> notifier;   // UI thread only
-};
-
-UiJobQueue& Queue() {
-  static UiJobQueue queue;
-  return queue;
-}
-
-// On the UI thread: runs every job waiting, each once.
-void RunWaitingJobs() {
-  for (;;) {
-    UiJob* job = nullptr;
-    {
-      const std::lock_guard<std::mutex> lock(Queue().mutex);
-      if (Queue().jobs.empty()) return;
-      job = Queue().jobs.front();
-      Queue().jobs.pop_front();
-    }
-    (*job->run)();
-    const std::lock_guard<std::mutex> lock(job->mutex);
-    job->done = true;
-    job->finished.notify_one();
-  }
-}
-
-}  // namespace
-
-bool OnUiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app == nullptr || QThread::currentThread() == app->thread();
-}
-
-void PrepareUiJobs() {
-  UiJobQueue& queue = Queue();
-  if (queue.notifier != nullptr || QCoreApplication::instance() == nullptr) return;
-  int fd = -1;
-  {
-    const std::lock_guard<std::mutex> lock(queue.mutex);
-    if (queue.wakeFd < 0) queue.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    fd = queue.wakeFd;
-  }
-  if (fd < 0) return;
-  queue.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(queue.notifier.data(), &QSocketNotifier::activated, [fd] {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
-    RunWaitingJobs();
-  });
-}
-
-void RunJobOnUiThread(const std::function<void()>& run) {
-  UiJob job;
-  job.run = &run;
-  int wakeFd = -1;
-  {
-    const std::lock_guard<std::mutex> lock(Queue().mutex);
-    Queue().jobs.push_back(&job);
-    wakeFd = Queue().wakeFd;
-  }
-  const uint64_t one = 1;
-  if (wakeFd < 0 || ::write(wakeFd, &one, sizeof one) != sizeof one)
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &RunWaitingJobs, Qt::QueuedConnection);
-  std::unique_lock<std::mutex> lock(job.mutex);
-  job.finished.wait(lock, [&job] { return job.done; });
-}
-
-}  // namespace detail
 
 }  // namespace window_scanner

@@ -32,16 +32,16 @@ void ScanWindow::SaveResults() {
   if (chosen.isEmpty()) return;
   // The program shows no message boxes; the status line tells of a failed
   // save, and a save that succeeds puts the scan's text back.
-  labels_[3]->setText(WriteResults(chosen.first()) ? scanStatus_ : SaveFailedText(chosen.first()));
+  statusLabel_->setText(WriteResults(chosen.first()) ? scanStatus_ : SaveFailedText(chosen.first()));
 }
 
 bool ScanWindow::WriteResults(const QString& path) const {
   QByteArray bytes;
   const int rows = grid_->rowCount();  // rows appended after this are not saved
   for (int row = 1; row < rows; ++row) {
-    const QString line = SaveLine(CellText(grid_, row, kColIp), CellText(grid_, row, kColMac),
-                                  CellText(grid_, row, kColHostName),
-                                  CellText(grid_, row, kColMaker));
+    const QString line = SaveLine(CellText(grid_, row, IpColumn), CellText(grid_, row, MacColumn),
+                                  CellText(grid_, row, HostNameColumn),
+                                  CellText(grid_, row, MakerColumn));
     bytes += (line + QStringLiteral("\r\n")).toUtf8();
   }
   return ui_common::WriteFileWhole(path, bytes);

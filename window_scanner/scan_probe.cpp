@@ -44,14 +44,14 @@ void ScanWindow::StartScan() {
   // The scan button is disabled while a scan runs; a call made anyway must
   // not reset the grid under the probes of the running scan.
   if (scanRunning_) return;
-  buttons_[0]->setEnabled(false);
+  scanButton_->setEnabled(false);
   scanStatus_ = QString::fromUtf8(kScanStartText);
-  labels_[3]->setText(scanStatus_);
+  statusLabel_->setText(scanStatus_);
   auto run = std::make_shared<ScanRun>();
   run->startTime = CurrentTime();
   ResetGrid();
-  const int first = TruncateToInt(TextToNumber(edits_[3]->text()));
-  const int last = TruncateToInt(TextToNumber(edits_[4]->text()));
+  const int first = TruncateToInt(TextToNumber(firstValueEdit_->text()));
+  const int last = TruncateToInt(TextToNumber(lastValueEdit_->text()));
   run->total = last >= first ? int64_t{last} - first + 1 : 0;
   // The bar spans the scan's own size, so that every range ends exactly
   // once, when its last probe has stepped the bar.
@@ -61,50 +61,50 @@ void ScanWindow::StartScan() {
   progress_->setValue(0);
   scanRunning_ = true;
   if (run->total == 0) {
-    finishScan(*run);
+    FinishScan(*run);
     return;
   }
   for (int64_t value = first; value <= last; ++value) {
     if (closing_) break;
-    startProbe(run, static_cast<int>(value));
-    PumpDelay(kProbeStartSpacingMs, 0, 1);
+    StartProbe(run, static_cast<int>(value));
+    PumpDelay(shared_->pacing.probeStartSpacingMs, 0, 1);
     QCoreApplication::processEvents();
   }
 }
 
-void ScanWindow::startProbe(const std::shared_ptr<ScanRun>& run, int value) {
+void ScanWindow::StartProbe(const std::shared_ptr<ScanRun>& run, int value) {
   try {
     std::thread(ProbeHost, shared_, run, value).detach();
   } catch (const std::system_error&) {
     // A probe that cannot start still counts toward the end of the scan.
-    stepProgress(*run);
+    StepProgress(*run);
   }
 }
 
-void ScanWindow::appendRow(const QString& address, const QString& mac, const QString& hostName,
+void ScanWindow::AppendRow(const QString& address, const QString& mac, const QString& hostName,
                            const QString& maker, uint32_t replyTimeMs) {
-  const QString own = edits_[5]->text();
+  const QString own = ownAddressEdit_->text();
   const int row = grid_->rowCount();
   grid_->insertRow(row);
-  grid_->setItem(row, kColType, CellItem(RowTypeText(address, own, row)));
-  grid_->setItem(row, kColIp, CellItem(address));
-  grid_->setItem(row, kColMac, CellItem(mac));
-  grid_->setItem(row, kColHostName, CellItem(hostName));
-  grid_->setItem(row, kColMaker, CellItem(maker));
-  grid_->setItem(row, kColReplyTime, CellItem(QString::number(replyTimeMs)));
+  grid_->setItem(row, TypeColumn, CellItem(RowTypeText(address, own, row)));
+  grid_->setItem(row, IpColumn, CellItem(address));
+  grid_->setItem(row, MacColumn, CellItem(mac));
+  grid_->setItem(row, HostNameColumn, CellItem(hostName));
+  grid_->setItem(row, MakerColumn, CellItem(maker));
+  grid_->setItem(row, ReplyTimeColumn, CellItem(QString::number(replyTimeMs)));
 }
 
-void ScanWindow::stepProgress(ScanRun& run, bool noEchoSocket) {
+void ScanWindow::StepProgress(ScanRun& run, bool noEchoSocket) {
   progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
   run.noEchoSocket += noEchoSocket;
-  if (++run.stepped == run.total) finishScan(run);
+  if (++run.stepped == run.total) FinishScan(run);
 }
 
-void ScanWindow::finishScan(ScanRun& run) {
+void ScanWindow::FinishScan(ScanRun& run) {
   scanRunning_ = false;
-  buttons_[0]->setEnabled(true);
+  scanButton_->setEnabled(true);
   // The header row and at least two hosts.
-  if (grid_->rowCount() > 2) buttons_[2]->setEnabled(true);
+  if (grid_->rowCount() > 2) saveButton_->setEnabled(true);
   // The scan's own text, whatever a save wrote in between. A scan whose
   // probes could not open an ICMP socket says so in place of the start text,
   // rather than end as if nobody had answered.
@@ -112,18 +112,18 @@ void ScanWindow::finishScan(ScanRun& run) {
   const QString text = run.noEchoSocket > 0 ? NoEchoSocketText(run.noEchoSocket)
                                             : QString::fromUtf8(kScanStartText);
   scanStatus_ = CompletionText(text, seconds);
-  labels_[3]->setText(scanStatus_);
+  statusLabel_->setText(scanStatus_);
 }
 
 void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run, int value) {
   const ProbeCount counted;
   // Texts cross between threads as std::string only: the QStrings of the
   // controls are made and freed on the UI thread.
-  const auto octets = RunOnUi([&]() -> std::optional<std::array<std::string, 3>> {
-    if (shared->window == nullptr) return std::nullopt;
-    const std::array<QString, 3> texts = shared->window->octetTexts();
-    return std::array<std::string, 3>{texts[0].toStdString(), texts[1].toStdString(),
-                                      texts[2].toStdString()};
+  std::optional<std::array<std::string, 3>> octets;
+  shared->ui.Run([&] {
+    if (shared->window == nullptr) return;
+    const std::array<QString, 3> texts = shared->window->OctetTexts();
+    octets = {texts[0].toStdString(), texts[1].toStdString(), texts[2].toStdString()};
   });
   if (!octets) return;
   std::string address =
@@ -134,9 +134,9 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
   platform::EchoReply reply{};
   int result = 0;
   for (int attempt = 1; attempt <= kEchoAttempts; ++attempt) {
-    result = PingHost(net, address, payload, reply, kEchoTimeoutMs, true);
+    result = PingHost(net, address, payload, reply, shared->pacing.echoTimeoutMs, true);
     if (result <= 0) break;
-    PumpDelay(kEchoRetryPauseMs, 0, 1);
+    PumpDelay(shared->pacing.echoRetryPauseMs, 0, 1);
   }
   std::string mac;
   if (result == 0) mac = QueryMac(net, address);
@@ -152,15 +152,15 @@ void ProbeHost(std::shared_ptr<ScanShared> shared, std::shared_ptr<ScanRun> run,
       if (HasPcMakerMarker(maker)) hostName = IpToHostName(net, address);
     }
     const uint32_t replyTime = reply.roundTripTimeMs;
-    RunOnUi([&] {
+    shared->ui.Run([&] {
       if (shared->window != nullptr)
-        shared->window->appendRow(QString::fromStdString(address), QString::fromStdString(mac),
+        shared->window->AppendRow(QString::fromStdString(address), QString::fromStdString(mac),
                                   QString::fromStdString(hostName), QString::fromStdString(maker),
                                   replyTime);
     });
   }
-  RunOnUi([&] {
-    if (shared->window != nullptr) shared->window->stepProgress(*run, result == kNoEchoSocket);
+  shared->ui.Run([&] {
+    if (shared->window != nullptr) shared->window->StepProgress(*run, result == kNoEchoSocket);
   });
 }
 

@@ -16,7 +16,7 @@
 #include <QTableWidget>
 
 #include "platform/net_means.h"
-#include "window_scanner/spin_arrows.h"
+#include "ui_common/spin_arrows.h"
 #include "window_scanner/vendor_table_text.h"
 #include "window_scanner/window_icon.h"
 #include "window_scanner/window_logic.h"
@@ -73,74 +73,87 @@ class HeaderRowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ScanWindow::ScanWindow(const ProbeServices& net, AdapterSource adapters,
-                       std::string_view vendorTableText, QWidget* parent)
+                       std::string_view vendorTableText, ScanPacing pacing, QWidget* parent)
     : QWidget(parent),
-      shared_(std::make_shared<ScanShared>()),
+      shared_(std::make_shared<ScanShared>(ui_common::UiHandoff(this))),
       adapters_(std::move(adapters)),
       vendorTableText_(vendorTableText.empty()
                            ? std::string_view(VendorTableText, VendorTableTextSize)
                            : vendorTableText) {
   shared_->net = net;
+  shared_->pacing = pacing;
   shared_->window = this;
-  detail::PrepareUiJobs();
   setWindowTitle(Utf8(kWindowCaption));
   setWindowIcon(WindowIcon());
   move(kWindowLeft, kWindowTop);
   setFixedSize(kClientWidth, kClientHeight);
-  buildControls();
+  BuildControls();
 }
 
 ScanWindow::~ScanWindow() { OnMainWindowDestroy(); }
 
-void ScanWindow::buildControls() {
+void ScanWindow::BuildControls() {
   rangeBox_ = new QGroupBox(Utf8("扫描IP地址范围"), this);
   rangeBox_->setObjectName(Utf8("分组框1"));
   rangeBox_->setGeometry(8, 8, 312, 64);
 
   struct EditSpec {
+    QLineEdit* ScanWindow::*field;
     QWidget* parent;
     QRect rect;
     const char* text;
   };
-  const std::array<EditSpec, 7> editSpecs{{{rangeBox_, {16, 24, 48, 24}, "192"},
-                                           {rangeBox_, {64, 24, 48, 24}, "168"},
-                                           {rangeBox_, {112, 24, 48, 24}, "3"},
-                                           {rangeBox_, {160, 24, 48, 24}, "1"},
-                                           {rangeBox_, {224, 24, 48, 24}, "254"},
-                                           {this, {440, 8, 112, 24}, ""},
-                                           {this, {440, 40, 112, 24}, ""}}};
+  const std::array<EditSpec, 5> rangeSpecs{{{nullptr, rangeBox_, {16, 24, 48, 24}, "192"},
+                                            {nullptr, rangeBox_, {64, 24, 48, 24}, "168"},
+                                            {nullptr, rangeBox_, {112, 24, 48, 24}, "3"},
+                                            {&ScanWindow::firstValueEdit_, rangeBox_, {160, 24, 48, 24}, "1"},
+                                            {&ScanWindow::lastValueEdit_, rangeBox_, {224, 24, 48, 24}, "254"}}};
+  const std::array<EditSpec, 2> ownSpecs{{{&ScanWindow::ownAddressEdit_, this, {440, 8, 112, 24}, ""},
+                                          {&ScanWindow::gatewayEdit_, this, {440, 40, 112, 24}, ""}}};
+  int editNumber = 0;
+  auto makeEdit = [&](const EditSpec& spec) {
+    auto* edit = new QLineEdit(Utf8(spec.text), spec.parent);
+    edit->setObjectName(Utf8("编辑框") + QString::number(++editNumber));
+    edit->setGeometry(spec.rect);
+    return edit;
+  };
   // The octet boxes take at most 3 typed digits. The limit is a validator,
   // not a maximum length, because a line edit would cut the texts that the
   // program writes too, and the spin has no upper bound.
   auto* digitsOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   auto* octetDigits = new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kOctetBoxMaxLength)), this);
-  for (std::size_t i = 0; i < edits_.size(); ++i) {
-    auto* edit = new QLineEdit(Utf8(editSpecs[i].text), editSpecs[i].parent);
-    edit->setObjectName(Utf8("编辑框") + QString::number(i + 1));
-    edit->setGeometry(editSpecs[i].rect);
-    if (i < 5) {
-      edit->setValidator(i < 4 ? octetDigits : digitsOnly);
-      edit->setAlignment(Qt::AlignCenter);
-      edit->setFont(PixelFont(16));
+  for (std::size_t i = 0; i < rangeSpecs.size(); ++i) {
+    QLineEdit* edit = makeEdit(rangeSpecs[i]);
+    if (i < octetEdits_.size()) {
+      octetEdits_[i] = edit;
     } else {
-      edit->setReadOnly(true);
-      edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      edit->setFont(PixelFont(14));
-      edit->setFocusPolicy(Qt::ClickFocus);
+      this->*rangeSpecs[i].field = edit;
     }
-    edits_[i] = edit;
+    edit->setValidator(edit == lastValueEdit_ ? digitsOnly : octetDigits);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFont(PixelFont(16));
   }
+  for (const EditSpec& spec : ownSpecs) {
+    QLineEdit* edit = makeEdit(spec);
+    this->*spec.field = edit;
+    edit->setReadOnly(true);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->setFont(PixelFont(14));
+    edit->setFocusPolicy(Qt::ClickFocus);
+  }
+  const std::array<QLineEdit*, 5> chain = RangeEdits();
   for (int i = 0; i < 4; ++i) {
-    edits_[i]->installEventFilter(this);
+    chain[i]->installEventFilter(this);
     // Only the user's typing hands the focus on; texts the program writes
     // (adapter detection, the spin) leave it where it is.
-    connect(edits_[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
-      if (MovesFocusOnContent(text)) moveFocusFrom(i);
+    connect(chain[i], &QLineEdit::textEdited, this, [this, i](const QString& text) {
+      if (MovesFocusOnContent(text)) MoveFocusFrom(i);
     });
   }
 
   struct LabelSpec {
+    QLabel* ScanWindow::*field;
     QWidget* parent;
     QRect rect;
     const char* text;
@@ -149,12 +162,12 @@ void ScanWindow::buildControls() {
   };
   aboutPanel_ = new QGroupBox(Utf8("关于本工具"), this);
   const std::array<LabelSpec, 5> labelSpecs{
-      {{rangeBox_, {208, 24, 16, 24}, "-", Qt::AlignCenter, 0},
-       {this, {336, 3, 104, 32}, "此电脑IP地址：", Qt::AlignRight | Qt::AlignVCenter, 14},
-       {this, {336, 38, 104, 32}, "此电脑网关：", Qt::AlignRight | Qt::AlignVCenter, 14},
-       {this, {176, 80, 464, 32}, "", Qt::AlignLeft | Qt::AlignVCenter, 12},
-       {aboutPanel_, {16, 24, 344, 504}, "", Qt::AlignLeft | Qt::AlignTop, 16}}};
-  for (std::size_t i = 0; i < labels_.size(); ++i) {
+      {{&ScanWindow::dashLabel_, rangeBox_, {208, 24, 16, 24}, "-", Qt::AlignCenter, 0},
+       {&ScanWindow::ownAddressTitle_, this, {336, 3, 104, 32}, "此电脑IP地址：", Qt::AlignRight | Qt::AlignVCenter, 14},
+       {&ScanWindow::gatewayTitle_, this, {336, 38, 104, 32}, "此电脑网关：", Qt::AlignRight | Qt::AlignVCenter, 14},
+       {&ScanWindow::statusLabel_, this, {176, 80, 464, 32}, "", Qt::AlignLeft | Qt::AlignVCenter, 12},
+       {&ScanWindow::aboutText_, aboutPanel_, {16, 24, 344, 504}, "", Qt::AlignLeft | Qt::AlignTop, 16}}};
+  for (std::size_t i = 0; i < labelSpecs.size(); ++i) {
     auto* label = new QLabel(Utf8(labelSpecs[i].text), labelSpecs[i].parent);
     label->setObjectName(Utf8("标签") + QString::number(i + 1));
     label->setGeometry(labelSpecs[i].rect);
@@ -162,33 +175,35 @@ void ScanWindow::buildControls() {
     if (labelSpecs[i].fontPixels != 0) label->setFont(PixelFont(labelSpecs[i].fontPixels));
     // Texts are shown as they are: a saved file's path may hold "<b>".
     label->setTextFormat(Qt::PlainText);
-    labels_[i] = label;
+    this->*labelSpecs[i].field = label;
   }
   // Qt shows a line break for LF; the CR of each CR LF has no glyph.
-  labels_[4]->setText(Utf8(kAboutText).remove(QLatin1Char('\r')));
-  labels_[4]->installEventFilter(this);
+  aboutText_->setText(Utf8(kAboutText).remove(QLatin1Char('\r')));
+  aboutText_->installEventFilter(this);
 
-  spin_ = new SpinArrows(rangeBox_);
+  spin_ = new ui_common::SpinArrows(rangeBox_);
   spin_->setObjectName(Utf8("调节器1"));
   spin_->setGeometry(280, 16, 20, 40);
-  spin_->setOnStep([this](int step) { OnOctet3Spin(step); });
+  spin_->SetOnStep([this](int step) { OnOctet3Spin(step); });
 
   struct ButtonSpec {
+    QPushButton* ScanWindow::*field;
     QRect rect;
     const char* text;
   };
-  const std::array<ButtonSpec, 3> buttonSpecs{
-      {{{8, 80, 72, 32}, "扫描"}, {{560, 24, 72, 32}, "关于"}, {{88, 80, 72, 32}, "保存"}}};
-  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+  const std::array<ButtonSpec, 3> buttonSpecs{{{&ScanWindow::scanButton_, {8, 80, 72, 32}, "扫描"},
+                                               {&ScanWindow::aboutButton_, {560, 24, 72, 32}, "关于"},
+                                               {&ScanWindow::saveButton_, {88, 80, 72, 32}, "保存"}}};
+  for (std::size_t i = 0; i < buttonSpecs.size(); ++i) {
     auto* button = new QPushButton(Utf8(buttonSpecs[i].text), this);
     button->setObjectName(Utf8("按钮") + QString::number(i + 1));
     button->setGeometry(buttonSpecs[i].rect);
-    buttons_[i] = button;
+    this->*buttonSpecs[i].field = button;
   }
-  buttons_[2]->setEnabled(false);
-  connect(buttons_[0], &QPushButton::clicked, this, [this] { StartScan(); });
-  connect(buttons_[1], &QPushButton::clicked, this, [this] { OnAboutClick(); });
-  connect(buttons_[2], &QPushButton::clicked, this, [this] { SaveResults(); });
+  saveButton_->setEnabled(false);
+  connect(scanButton_, &QPushButton::clicked, this, [this] { StartScan(); });
+  connect(aboutButton_, &QPushButton::clicked, this, [this] { OnAboutClick(); });
+  connect(saveButton_, &QPushButton::clicked, this, [this] { SaveResults(); });
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName(Utf8("进度条1"));
@@ -222,14 +237,11 @@ void ScanWindow::buildControls() {
   aboutPanel_->raise();
 
   // Tab order: the boxes of the range, then the buttons and the grid.
-  setTabOrder(edits_[0], edits_[1]);
-  setTabOrder(edits_[1], edits_[2]);
-  setTabOrder(edits_[2], edits_[3]);
-  setTabOrder(edits_[3], edits_[4]);
-  setTabOrder(edits_[4], buttons_[1]);
-  setTabOrder(buttons_[1], buttons_[0]);
-  setTabOrder(buttons_[0], buttons_[2]);
-  setTabOrder(buttons_[2], grid_);
+  for (int i = 0; i < 4; ++i) setTabOrder(chain[i], chain[i + 1]);
+  setTabOrder(lastValueEdit_, aboutButton_);
+  setTabOrder(aboutButton_, scanButton_);
+  setTabOrder(scanButton_, saveButton_);
+  setTabOrder(saveButton_, grid_);
 }
 
 void ScanWindow::showEvent(QShowEvent* event) {
@@ -247,7 +259,7 @@ void ScanWindow::InitMainWindow() {
   // Said once: without privileges ARP is slower, and ping needs the system's
   // permission.
   if (platform::CurrentNetMeans() == platform::NetMeans::kUnprivileged) {
-    labels_[3]->setText(Utf8(platform::PingSocketAllowed() ? kUnprivilegedText : kUnprivilegedNoPingText));
+    statusLabel_->setText(Utf8(platform::PingSocketAllowed() ? kUnprivilegedText : kUnprivilegedNoPingText));
   }
 }
 
@@ -281,21 +293,25 @@ void ScanWindow::ResetGrid() {
 void ScanWindow::DetectAdapter() {
   const std::optional<AdapterChoice> choice = window_scanner::DetectAdapter(adapters_());
   if (!choice) return;
-  edits_[5]->setText(choice->ipText);
-  edits_[6]->setText(choice->gatewayText);
+  ownAddressEdit_->setText(choice->ipText);
+  gatewayEdit_->setText(choice->gatewayText);
   if (choice->octets) {
-    for (int i = 0; i < 3; ++i) edits_[i]->setText((*choice->octets)[i]);
+    for (int i = 0; i < 3; ++i) octetEdits_[i]->setText((*choice->octets)[i]);
   }
 }
 
-void ScanWindow::moveFocusFrom(int editIndex) {
-  QLineEdit* next = edits_[editIndex + 1];
+std::array<QLineEdit*, 5> ScanWindow::RangeEdits() const {
+  return {octetEdits_[0], octetEdits_[1], octetEdits_[2], firstValueEdit_, lastValueEdit_};
+}
+
+void ScanWindow::MoveFocusFrom(int editIndex) {
+  QLineEdit* next = RangeEdits()[editIndex + 1];
   next->setFocus(Qt::OtherFocusReason);
   next->setSelection(0, kSelectOnMove);
 }
 
 bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == aboutPanel_ || watched == labels_[4]) {
+  if (watched == aboutPanel_ || watched == aboutText_) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       if (watched == aboutPanel_) {
@@ -306,23 +322,24 @@ bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  const std::array<QLineEdit*, 5> chain = RangeEdits();
   for (int i = 0; i < 4; ++i) {
-    if (watched != edits_[i]) continue;
+    if (watched != chain[i]) continue;
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (MovesFocusOnKey(key->key(), key->modifiers().testFlag(Qt::KeypadModifier),
                           key->nativeScanCode()))
-        moveFocusFrom(i);
+        MoveFocusFrom(i);
     } else if (event->type() == QEvent::InputMethod) {
       // A key taken by an input method moves on as the period key does.
-      moveFocusFrom(i);
+      MoveFocusFrom(i);
     }
     return false;  // the key still reaches the box
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void ScanWindow::OnOctet3Spin(int step) { edits_[2]->setText(SpinOctet(edits_[2]->text(), step)); }
+void ScanWindow::OnOctet3Spin(int step) { octetEdits_[2]->setText(SpinOctet(octetEdits_[2]->text(), step)); }
 
 void ScanWindow::OnAboutClick() {
   aboutPanel_->show();
@@ -333,8 +350,8 @@ void ScanWindow::OnAboutPanelClick() { aboutPanel_->hide(); }
 
 void ScanWindow::OnAboutTextClick() { aboutPanel_->hide(); }
 
-std::array<QString, 3> ScanWindow::octetTexts() const {
-  return {edits_[0]->text(), edits_[1]->text(), edits_[2]->text()};
+std::array<QString, 3> ScanWindow::OctetTexts() const {
+  return {octetEdits_[0]->text(), octetEdits_[1]->text(), octetEdits_[2]->text()};
 }
 
 }  // namespace window_scanner

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ui_common/ui_handoff.h"
 #include "window_scanner/echo_query.h"
 #include "window_scanner/run_time.h"
 #include "window_scanner/vendor_lists.h"
+#include "window_scanner/window_texts.h"
 
 class QFileDialog;
 class QGroupBox;
@@ -23,21 +25,27 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
+namespace ui_common {
+class SpinArrows;
+}
+
 namespace window_scanner {
 
 class ScanWindow;
-class SpinArrows;
 
 // What the probes share with the window. It outlives the window: a probe
 // still running when the window is destroyed finds `closed` set and leaves
-// the lock and the controls alone. `window` is read and written on the UI
-// thread only.
+// the lock and the controls alone, and the hand-off to the UI thread drops
+// its requests. `window` is read and written on the UI thread only.
 struct ScanShared {
+  explicit ScanShared(ui_common::UiHandoff handoff) : ui(std::move(handoff)) {}
+  ui_common::UiHandoff ui;  // owned by the window
   std::mutex resultsLock;  // taken by probe threads only, never by the UI thread
   std::atomic<bool> closed{false};
   ScanWindow* window = nullptr;
   VendorLists vendors;  // filled at start-up, before any probe exists
   ProbeServices net{};
+  ScanPacing pacing = kRealPacing;
 };
 
 // One scan: its size and how many of its probes have stepped the progress
@@ -58,7 +66,8 @@ class ScanWindow : public QWidget {
 
   explicit ScanWindow(const ProbeServices& net = PlatformProbeServices(),
                       AdapterSource adapters = ListAdapters,
-                      std::string_view vendorTableText = {}, QWidget* parent = nullptr);
+                      std::string_view vendorTableText = {}, ScanPacing pacing = kRealPacing,
+                      QWidget* parent = nullptr);
   ~ScanWindow() override;
 
   void InitMainWindow();
@@ -75,15 +84,15 @@ class ScanWindow : public QWidget {
   // (and the old file untouched) when it cannot.
   bool WriteResults(const QString& path) const;
 
-  QString programDirectory() const { return programDirectory_; }
-  const VendorLists& vendors() const { return shared_->vendors; }
-  bool scanRunning() const { return scanRunning_; }
+  QString ProgramDirectory() const { return programDirectory_; }
+  const VendorLists& Vendors() const { return shared_->vendors; }
+  bool ScanRunning() const { return scanRunning_; }
 
   // Called on the UI thread on behalf of probes.
-  std::array<QString, 3> octetTexts() const;
-  void appendRow(const QString& address, const QString& mac, const QString& hostName,
+  std::array<QString, 3> OctetTexts() const;
+  void AppendRow(const QString& address, const QString& mac, const QString& hostName,
                  const QString& maker, uint32_t replyTimeMs);
-  void stepProgress(ScanRun& run, bool noEchoSocket = false);
+  void StepProgress(ScanRun& run, bool noEchoSocket = false);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -91,10 +100,10 @@ class ScanWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void buildControls();
-  void moveFocusFrom(int editIndex);
-  void finishScan(ScanRun& run);
-  void startProbe(const std::shared_ptr<ScanRun>& run, int value);
+  void BuildControls();
+  void MoveFocusFrom(int editIndex);
+  void FinishScan(ScanRun& run);
+  void StartProbe(const std::shared_ptr<ScanRun>& run, int value);
 
   std::shared_ptr<ScanShared> shared_;
   AdapterSource adapters_;
@@ -105,15 +114,29 @@ class ScanWindow : public QWidget {
   bool closing_ = false;
   bool scanRunning_ = false;
 
-  QGroupBox* rangeBox_ = nullptr;              // 分组框1
-  std::array<QLineEdit*, 7> edits_{};          // 编辑框1 .. 编辑框7
-  std::array<QLabel*, 5> labels_{};            // 标签1 .. 标签5
-  SpinArrows* spin_ = nullptr;                 // 调节器1
-  std::array<QPushButton*, 3> buttons_{};      // 按钮1 .. 按钮3
-  QProgressBar* progress_ = nullptr;           // 进度条1
-  QTableWidget* grid_ = nullptr;               // 高级表格1
-  QFileDialog* fileDialog_ = nullptr;          // 通用对话框1
-  QGroupBox* aboutPanel_ = nullptr;            // 分组框2
+  // The boxes of the range in the order typing moves the focus along them.
+  std::array<QLineEdit*, 5> RangeEdits() const;
+
+  // The controls; each comment is the control's object name.
+  QGroupBox* rangeBox_ = nullptr;                // 分组框1
+  std::array<QLineEdit*, 3> octetEdits_{};       // 编辑框1 .. 编辑框3: octets 1 to 3
+  QLineEdit* firstValueEdit_ = nullptr;          // 编辑框4: the fourth octet's first value
+  QLineEdit* lastValueEdit_ = nullptr;           // 编辑框5: and its last value
+  QLineEdit* ownAddressEdit_ = nullptr;          // 编辑框6
+  QLineEdit* gatewayEdit_ = nullptr;             // 编辑框7
+  QLabel* dashLabel_ = nullptr;                  // 标签1
+  QLabel* ownAddressTitle_ = nullptr;            // 标签2
+  QLabel* gatewayTitle_ = nullptr;               // 标签3
+  QLabel* statusLabel_ = nullptr;                // 标签4
+  QLabel* aboutText_ = nullptr;                  // 标签5
+  ui_common::SpinArrows* spin_ = nullptr;        // 调节器1
+  QPushButton* scanButton_ = nullptr;            // 按钮1
+  QPushButton* aboutButton_ = nullptr;           // 按钮2
+  QPushButton* saveButton_ = nullptr;            // 按钮3
+  QProgressBar* progress_ = nullptr;             // 进度条1
+  QTableWidget* grid_ = nullptr;                 // 高级表格1
+  QFileDialog* fileDialog_ = nullptr;            // 通用对话框1
+  QGroupBox* aboutPanel_ = nullptr;              // 分组框2
 };
 
 // The probe thread's body for one value of the fourth octet.

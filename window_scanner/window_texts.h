@@ -2,6 +2,8 @@
 // Fixed texts and numbers of the window program.
 #include <array>
 
+#include "ui_common/column_titles.h"
+
 namespace window_scanner {
 
 inline constexpr const char* kWindowCaption = "Lantrovav0.05 220723";
@@ -37,13 +39,14 @@ struct GridColumn {
   const char* title;
   int width;  // pixels
 };
-inline constexpr std::array<GridColumn, 6> kGridColumns{{{"类型", 32},
-                                                         {"IP地址", 110},
-                                                         {"MAC地址", 140},
-                                                         {"主机名", 100},
-                                                         {"设备商", 180},
+// The grid adds the reply time to the titles both programs share.
+inline constexpr std::array<GridColumn, 6> kGridColumns{{{ui_common::kResultColumnTitles[0], 32},
+                                                         {ui_common::kResultColumnTitles[1], 110},
+                                                         {ui_common::kResultColumnTitles[2], 140},
+                                                         {ui_common::kResultColumnTitles[3], 100},
+                                                         {ui_common::kResultColumnTitles[4], 180},
                                                          {"延时ms", 46}}};
-enum GridColumnIndex { kColType = 0, kColIp, kColMac, kColHostName, kColMaker, kColReplyTime };
+enum GridColumnIndex { TypeColumn = 0, IpColumn, MacColumn, HostNameColumn, MakerColumn, ReplyTimeColumn };
 
 // The progress bar's range before a scan sets it to the scan's size.
 inline constexpr int kProgressDefaultMax = 254;
@@ -55,5 +58,14 @@ inline constexpr int kEchoRetryPauseMs = 1000;
 inline constexpr int kEchoAttempts = 2;
 inline constexpr int kProbeStartSpacingMs = 15;
 inline constexpr int kEchoPayloadSpaces = 32;
+
+// The scan's waits, given to the window so that tests can shorten the ones
+// that only cost time; the program runs with kRealPacing.
+struct ScanPacing {
+  int probeStartSpacingMs;  // between probe starts, on the UI thread, handling events
+  int echoRetryPauseMs;     // after an unanswered echo, on the probe thread
+  int echoTimeoutMs;        // given to every echo
+};
+inline constexpr ScanPacing kRealPacing{kProbeStartSpacingMs, kEchoRetryPauseMs, kEchoTimeoutMs};
 
 }  // namespace window_scanner

@@ -12,6 +12,8 @@
 #include "scanner_dialog/app_settings.h"
 #include "tests/platform/row_printing.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

@@ -15,6 +15,8 @@
 #include "tests/platform/row_printing.h"
 #include "tests/scanner_dialog/banner_http_server.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

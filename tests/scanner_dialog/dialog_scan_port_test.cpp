@@ -18,6 +18,7 @@
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
 using namespace host_discovery;
+using namespace scanner_dialog;
 
 namespace {
 
@@ -91,10 +92,10 @@ TEST_P(PortFocusTest, TheFocusComesBackWithTheGroupUnlessTheUserMovedIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PortFocusTest,
-    testing::Values(FocusCase{"ScanButton", 1000, 0, 1000}, FocusCase{"StartAddress", 1007, 0, 1007},
-                    FocusCase{"StopPickedThenOff", 1000, kStopButtonId, 1000},
-                    FocusCase{"ListPicked", 1000, 1015, 1015}, FocusCase{"ExitPicked", 1000, 1010, 1010},
-                    FocusCase{"OutsideTheGroup", 1086, 0, 1086}),
+    testing::Values(FocusCase{"ScanButton", kScanButtonId, 0, kScanButtonId}, FocusCase{"StartAddress", kStartEditId, 0, kStartEditId},
+                    FocusCase{"StopPickedThenOff", kScanButtonId, kStopButtonId, kScanButtonId},
+                    FocusCase{"ListPicked", kScanButtonId, kResultListId, kResultListId}, FocusCase{"ExitPicked", kScanButtonId, kExitButtonId, kExitButtonId},
+                    FocusCase{"OutsideTheGroup", kPhoneLookupButtonId, 0, kPhoneLookupButtonId}),
     [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogScanPortTest, WorkerCallsTakeEffectBeforeTheyReturn) {
@@ -102,18 +103,18 @@ TEST_F(DialogScanPortTest, WorkerCallsTakeEffectBeforeTheyReturn) {
   int rowsSeen = 0;
   std::string macSeen;
   OnWorker([&] {
-    const ControlSwitch off[] = {{1000, false}, {1007, false}};
+    const ControlSwitch off[] = {{kScanButtonId, false}, {kStartEditId, false}};
     port->SwitchControls(off);
-    port->SetControlText(1022, "L[1/1]:正在扫描[198.18.1.1]");
+    port->SetControlText(kStatusTextId, "L[1/1]:正在扫描[198.18.1.1]");
     port->AppendRow({"1.", "198.18.1.1 ", "00-25-9E-01-00-01", " ", "maker"});
     rowsSeen = port->RowCount();
     macSeen = port->CellText(rowsSeen - 1, kMacColumn);
     port->ShowMessage("扫描完毕，耗时1.000秒", MessageIcon::kInformation);
   });
-  EXPECT_FALSE(Enabled(1000));
-  EXPECT_FALSE(Enabled(1007));
-  EXPECT_TRUE(Enabled(1013));
-  EXPECT_EQ(Text(1022), QStringLiteral("L[1/1]:正在扫描[198.18.1.1]"));
+  EXPECT_FALSE(Enabled(kScanButtonId));
+  EXPECT_FALSE(Enabled(kStartEditId));
+  EXPECT_TRUE(Enabled(kEndEditId));
+  EXPECT_EQ(Text(kStatusTextId), QStringLiteral("L[1/1]:正在扫描[198.18.1.1]"));
   EXPECT_EQ(rowsSeen, localRows + 1);
   EXPECT_EQ(macSeen, "00-25-9E-01-00-01");
   EXPECT_EQ(dialog->resultList->CellText(localRows, 1), QStringLiteral("198.18.1.1 "));
@@ -155,10 +156,10 @@ TEST_F(DialogScanPortTest, WorkerReadsEveryRowInTheListsCurrentOrder) {
 }
 
 TEST_F(DialogScanPortTest, CallsOnTheUiThreadRunAtOnce) {
-  port->SetControlText(1037, "活动主机[3]");
-  port->EnableControl(1018, true);
-  EXPECT_EQ(Text(1037), QStringLiteral("活动主机[3]"));
-  EXPECT_TRUE(Enabled(1018));
+  port->SetControlText(kHostCounterId, "活动主机[3]");
+  port->EnableControl(kStopButtonId, true);
+  EXPECT_EQ(Text(kHostCounterId), QStringLiteral("活动主机[3]"));
+  EXPECT_TRUE(Enabled(kStopButtonId));
 }
 
 }  // namespace

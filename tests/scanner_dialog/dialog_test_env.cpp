@@ -11,6 +11,8 @@
 #include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/mac_app.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 QTemporaryDir* homeDir = nullptr;

@@ -6,6 +6,8 @@
 
 #include "scanner_dialog/message_box.h"
 
+using namespace scanner_dialog;
+
 // The tests' process setup: a private HOME, XDG_CONFIG_HOME and
 // XDG_RUNTIME_DIR (so the profile and the lock never touch the real
 // user's), the offscreen platform and one QApplication. Linked into every

@@ -13,13 +13,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "scanner_dialog/control_ids.h"
+
+using namespace scanner_dialog;
+
 namespace {
 
 enum class Step { FindDialog, WaitForDispatch, Done };
 
 QWidget* FindMainDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->findChild<QWidget*>(QStringLiteral("1000")) != nullptr) return widget;
+    if (widget->findChild<QWidget*>(QString::number(kScanButtonId)) != nullptr) return widget;
   }
   return nullptr;
 }
@@ -36,23 +40,23 @@ void Drive() {
     QWidget* dialog = FindMainDialog();
     if (dialog == nullptr || !dialog->isVisible()) return;
     if (*step == Step::FindDialog) {
-      ControlOf<QLineEdit>(dialog, 1027)->setText(qEnvironmentVariable("LANTROVA_DRIVE_LEVEL", QStringLiteral("1")));
-      ControlOf<QLineEdit>(dialog, 1007)->setText(qEnvironmentVariable("LANTROVA_DRIVE_START"));
-      ControlOf<QLineEdit>(dialog, 1013)->setText(qEnvironmentVariable("LANTROVA_DRIVE_END"));
-      std::fprintf(stderr, "driver: scan %s - %s\n", qPrintable(ControlOf<QLineEdit>(dialog, 1007)->text()),
-                   qPrintable(ControlOf<QLineEdit>(dialog, 1013)->text()));
-      ControlOf<QAbstractButton>(dialog, 1000)->click();
+      ControlOf<QLineEdit>(dialog, kSpeedEditId)->setText(qEnvironmentVariable("LANTROVA_DRIVE_LEVEL", QStringLiteral("1")));
+      ControlOf<QLineEdit>(dialog, kStartEditId)->setText(qEnvironmentVariable("LANTROVA_DRIVE_START"));
+      ControlOf<QLineEdit>(dialog, kEndEditId)->setText(qEnvironmentVariable("LANTROVA_DRIVE_END"));
+      std::fprintf(stderr, "driver: scan %s - %s\n", qPrintable(ControlOf<QLineEdit>(dialog, kStartEditId)->text()),
+                   qPrintable(ControlOf<QLineEdit>(dialog, kEndEditId)->text()));
+      ControlOf<QAbstractButton>(dialog, kScanButtonId)->click();
       *step = Step::WaitForDispatch;
       return;
     }
     if (*step == Step::WaitForDispatch) {
-      const QString status = ControlOf<QLabel>(dialog, 1022)->text();
+      const QString status = ControlOf<QLabel>(dialog, kStatusTextId)->text();
       if (!status.startsWith(QStringLiteral("L[")) && !status.startsWith(QStringLiteral("O["))) return;
       *step = Step::Done;
       timer->stop();
       std::fprintf(stderr, "driver: exit while \"%s\"\n", qPrintable(status));
       std::fflush(stderr);
-      ControlOf<QAbstractButton>(dialog, 1010)->click();
+      ControlOf<QAbstractButton>(dialog, kExitButtonId)->click();
     }
   });
   timer->start(10);

@@ -10,6 +10,8 @@
 
 #include "scanner_dialog/desktop_opener.h"
 
+using namespace scanner_dialog;
+
 class FakeDesktop {
  public:
   using Argv = std::vector<std::string>;

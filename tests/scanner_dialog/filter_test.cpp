@@ -19,6 +19,7 @@
 
 using namespace host_discovery;
 using namespace vendor_directory;
+using namespace scanner_dialog;
 
 namespace {
 
@@ -61,19 +62,19 @@ class FilterTest : public MainDialogFixture {
   // Types into the filter box as a user does, one edit per character;
   // Chinese characters come as an input method's commits.
   void Type(const QString& text) {
-    Edit(1080)->setFocus();
+    Edit(kFilterEditId)->setFocus();
     for (const QChar ch : text) {
       if (ch.unicode() < 0x80) {
-        QTest::keyClick(Edit(1080), ch.toLatin1());
+        QTest::keyClick(Edit(kFilterEditId), ch.toLatin1());
       } else {
         QInputMethodEvent commit;
         commit.setCommitString(QString(ch));
-        QApplication::sendEvent(Edit(1080), &commit);
+        QApplication::sendEvent(Edit(kFilterEditId), &commit);
       }
     }
   }
   void Backspace(int times = 1) {
-    for (int i = 0; i < times; ++i) QTest::keyClick(Edit(1080), Qt::Key_Backspace);
+    for (int i = 0; i < times; ++i) QTest::keyClick(Edit(kFilterEditId), Qt::Key_Backspace);
   }
 };
 
@@ -90,7 +91,7 @@ TEST_P(FilterCases, LocalRowsThenTheMatchingResultRows) {
   const FilterCase& c = GetParam();
   StartDialog({kLan1, kLan2});
   Append({kAlpha, kBravo, kRefused});
-  if (c.caseSensitive) Click(1082);
+  if (c.caseSensitive) Click(kCaseCheckId);
   if (*c.text != '\0') {
     Type(QString::fromUtf8(c.text));
   } else {
@@ -150,7 +151,7 @@ TEST_F(FilterTest, EditBeforeAnyScanBuildsAnEmptyCopyUntilClear) {
   // ...until Clear makes it stale, even with only the local rows listed,
   // which Clear leaves as they are (the local MAC is not asked again).
   machine[0].mac = "00-1B-21-01-00-0B";
-  Click(1016);
+  Click(kClearButtonId);
   EXPECT_EQ(Rows(), std::vector<QStringList>{LocalRow(kLan1)});
   machine[0].mac = kLan1.mac;
   Append({kBravo});
@@ -161,15 +162,15 @@ TEST_F(FilterTest, EditBeforeAnyScanBuildsAnEmptyCopyUntilClear) {
 TEST_F(FilterTest, ClearLeavesTheLocalRowsWithTheirMacsAskedAfresh) {
   StartDialog({kLan1, kLan2});
   Append({kAlpha, kBravo});
-  Click(1082);
+  Click(kCaseCheckId);
   Type(QStringLiteral("AA"));
   dialog->resultList->SortByColumn(3, true);
   const FakeLocalAddress changed{kLan2.ip, "00-E0-4C-02-00-0B", kLan2.netmask};
   machine[1].mac = changed.mac;
-  Click(1016);
+  Click(kClearButtonId);
   EXPECT_EQ(Rows(), (std::vector<QStringList>{LocalRow(kLan1), LocalRow(changed)}));
   // Filter text, check box and sort state stay.
-  EXPECT_EQ(Text(1080), QStringLiteral("AA"));
+  EXPECT_EQ(Text(kFilterEditId), QStringLiteral("AA"));
   EXPECT_TRUE(dialog->caseCheck->isChecked());
   EXPECT_EQ(dialog->resultList->SortColumn(), 3);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -204,7 +205,7 @@ TEST_F(FilterTest, MissingLocalRowAtStartNeverSwapsALocalRowForAResultRow) {
   Type(QStringLiteral("bravo"));
   ASSERT_EQ(Rows(), (std::vector<QStringList>{LocalRow(kLan2), Shown(kBravo)}));
   boxes.boxes.clear();
-  Click(1016);
+  Click(kClearButtonId);
   EXPECT_EQ(Rows(), std::vector<QStringList>{LocalRow(kLan2)});
   EXPECT_EQ(boxes.Texts(), QStringList{kInterfaceWarning});
 }
@@ -219,7 +220,7 @@ TEST_F(FilterTest, SavingAfterAFilterWritesOnlyTheRowsShown) {
   Append({kAlpha, kBravo, kRefused});
   Type(QStringLiteral("Bravo"));
   saveFormat = SaveAsTxt;
-  Click(1017);
+  Click(kSaveButtonId);
   CMACDlg::SaveDialogHooks() = saved;
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -239,21 +240,21 @@ TEST_F(FilterTest, ScanMakesTheCopyStaleButItsRowsAreFilteredOnlyAtTheNextEdit) 
   Type(QStringLiteral("198"));
   ASSERT_EQ(Rows(), (std::vector<QStringList>{LocalRow(kLan1), Shown(remote)}));
 
-  dialog->SetControlText(1027, QStringLiteral("5"));
-  dialog->SetControlText(1007, QString::fromLatin1(netlab::kAlpha.ip));
-  dialog->SetControlText(1013, QString::fromLatin1(netlab::kNoName.ip));
-  Click(1000);
+  dialog->SetControlText(kSpeedEditId, QStringLiteral("5"));
+  dialog->SetControlText(kStartEditId, QString::fromLatin1(netlab::kAlpha.ip));
+  dialog->SetControlText(kEndEditId, QString::fromLatin1(netlab::kNoName.ip));
+  Click(kScanButtonId);
   QElapsedTimer timer;
   timer.start();
-  while (!(Enabled(1000) && Text(1022).startsWith(QStringLiteral("扫描完毕")))) {
-    ASSERT_LT(timer.elapsed(), 60000) << Text(1022).toStdString();
+  while (!(Enabled(kScanButtonId) && Text(kStatusTextId).startsWith(QStringLiteral("扫描完毕")))) {
+    ASSERT_LT(timer.elapsed(), 60000) << Text(kStatusTextId).toStdString();
     QTest::qWait(20);
   }
   // The scan's rows stand as listed, the filter text left as it was.
   const std::vector<QStringList> rows = Rows();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[2][0], QStringLiteral("1."));
-  EXPECT_EQ(Text(1080), QStringLiteral("198"));
+  EXPECT_EQ(Text(kFilterEditId), QStringLiteral("198"));
 
   Type(QStringLiteral("."));
   std::vector<QString> numbers, addresses;

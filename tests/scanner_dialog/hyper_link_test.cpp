@@ -21,6 +21,8 @@
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "tests/scanner_dialog/fake_desktop.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

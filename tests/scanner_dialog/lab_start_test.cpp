@@ -12,6 +12,7 @@
 
 using namespace host_discovery;
 using namespace vendor_directory;
+using namespace scanner_dialog;
 
 namespace {
 
@@ -36,15 +37,15 @@ TEST(LabStart, LocalRowsAndRangeComeFromTheMachinesInterfaces) {
   }
   EXPECT_FALSE(dialog.resultList->CellText(0, 4).startsWith(QStringLiteral("Unk")));
   EXPECT_STREQ(localInterfaces.netmaskText[0], netlab::kLan1Mask);
-  EXPECT_EQ(dialog.ControlText(1007), QStringLiteral("198.18.1.0"));
-  EXPECT_EQ(dialog.ControlText(1013), QStringLiteral("198.18.1.255"));
+  EXPECT_EQ(dialog.ControlText(kStartEditId), QStringLiteral("198.18.1.0"));
+  EXPECT_EQ(dialog.ControlText(kEndEditId), QStringLiteral("198.18.1.255"));
 
   // The switch goes to the second interface's block and back.
-  QTest::mouseClick(qobject_cast<QWidget*>(dialog.Control(1058)), Qt::LeftButton);
-  EXPECT_EQ(dialog.ControlText(1007), QStringLiteral("198.18.2.0"));
-  EXPECT_EQ(dialog.ControlText(1013), QStringLiteral("198.18.2.255"));
-  QTest::mouseClick(qobject_cast<QWidget*>(dialog.Control(1058)), Qt::LeftButton);
-  EXPECT_EQ(dialog.ControlText(1007), QStringLiteral("198.18.1.0"));
+  QTest::mouseClick(qobject_cast<QWidget*>(dialog.Control(kSwitchInterfaceButtonId)), Qt::LeftButton);
+  EXPECT_EQ(dialog.ControlText(kStartEditId), QStringLiteral("198.18.2.0"));
+  EXPECT_EQ(dialog.ControlText(kEndEditId), QStringLiteral("198.18.2.255"));
+  QTest::mouseClick(qobject_cast<QWidget*>(dialog.Control(kSwitchInterfaceButtonId)), Qt::LeftButton);
+  EXPECT_EQ(dialog.ControlText(kStartEditId), QStringLiteral("198.18.1.0"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "tests/platform/row_printing.h"
 #include "tests/scanner_dialog/fake_desktop.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

@@ -20,6 +20,8 @@
 #include "tests/scanner_dialog/fake_desktop.h"
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()
@@ -71,7 +73,7 @@ TEST_F(MainDialogAboutTest, TheMenuItemOpensTheAboutBox) {
   StartDialog({kLan1});
   ModalWatcher watcher([](QWidget* modal) { CloseWith(modal, Qt::Key_Escape); });
   Menu()->actions().first()->trigger();
-  EXPECT_EQ(watcher.seen, QStringLiteral("CAboutDlg"));
+  EXPECT_EQ(watcher.seen, QString::fromLatin1(CAboutDlg::staticMetaObject.className()));
   EXPECT_TRUE(exits.empty());
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -89,8 +91,8 @@ TEST_F(MainDialogAboutTest, TheAboutBoxAndTheDialogShowTheProgramIcon) {
 TEST_F(MainDialogAboutTest, TheHiddenButtonOpensTheAboutBox) {
   StartDialog({kLan1});
   ModalWatcher watcher([](QWidget* modal) { CloseWith(modal, Qt::Key_Return); });
-  qobject_cast<QAbstractButton*>(dialog->Control(1012))->click();
-  EXPECT_EQ(watcher.seen, QStringLiteral("CAboutDlg"));
+  qobject_cast<QAbstractButton*>(dialog->Control(kAboutButtonId))->click();
+  EXPECT_EQ(watcher.seen, QString::fromLatin1(CAboutDlg::staticMetaObject.className()));
 }
 
 TEST_F(MainDialogAboutTest, TheMenuIsOfferedOnTheBackgroundOnly) {
@@ -100,13 +102,13 @@ TEST_F(MainDialogAboutTest, TheMenuIsOfferedOnTheBackgroundOnly) {
     QPoint at;
     bool offered;
   };
-  const QRect group = dialog->Control(1059)->geometry();
+  const QRect group = dialog->Control(kRangeGroupId)->geometry();
   const Spot spots[] = {
-      {"scan button", dialog->Control(1000)->geometry().center(), false},
-      {"status text", dialog->Control(1022)->geometry().center(), false},
-      {"host counter", dialog->Control(1037)->geometry().center(), false},
-      {"progress bar", dialog->Control(1030)->geometry().center(), false},
-      {"group button", dialog->Control(1085)->geometry().center(), false},
+      {"scan button", dialog->Control(kScanButtonId)->geometry().center(), false},
+      {"status text", dialog->Control(kStatusTextId)->geometry().center(), false},
+      {"host counter", dialog->Control(kHostCounterId)->geometry().center(), false},
+      {"progress bar", dialog->Control(kProgressBarId)->geometry().center(), false},
+      {"group button", dialog->Control(kGroupLinkButtonId)->geometry().center(), false},
       {"background", QPoint(dialog->width() - 2, dialog->height() - 2), true},
       {"frame of a group", QPoint(group.left() + 2, group.bottom() - 2), true},
   };
@@ -120,7 +122,7 @@ TEST_F(MainDialogAboutTest, TheMenuIsOfferedOnTheBackgroundOnly) {
 TEST_F(MainDialogAboutTest, TheGroupButtonOpensTheInvitationAndSaysNothing) {
   StartDialog({kLan1});
   desktop.results = {FakeDesktop::Exited(0), FakeDesktop::NotStarted(ENOENT), FakeDesktop::Exited(4)};
-  for (int i = 0; i < 3; ++i) Click(1085);
+  for (int i = 0; i < 3; ++i) Click(kGroupLinkButtonId);
   EXPECT_EQ(desktop.Launched(),
             std::vector<FakeDesktop::Argv>(3, FakeDesktop::Argv{"xdg-open", app_settings::groupInviteAddress}));
   EXPECT_TRUE(boxes.boxes.empty());
@@ -150,8 +152,8 @@ TEST_P(PhoneLookupTest, ClosesAndTheMainDialogIgnoresHow) {
     QObject::connect(lookup, &QDialog::finished, [&result](int r) { result = r; });
     GetParam().close(lookup);
   });
-  Click(1086);
-  EXPECT_EQ(watcher.seen, QStringLiteral("CDWX"));
+  Click(kPhoneLookupButtonId);
+  EXPECT_EQ(watcher.seen, QString::fromLatin1(CDWX::staticMetaObject.className()));
   EXPECT_TRUE(frameless);
   EXPECT_TRUE(pictureShown);
   EXPECT_EQ(result, GetParam().result);

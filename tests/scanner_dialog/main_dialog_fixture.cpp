@@ -12,6 +12,7 @@
 #include "scanner_dialog/result_filter.h"
 
 using namespace host_discovery;
+using namespace scanner_dialog;
 
 void MainDialogFixture::SetUp() {
   savedExit = CMACDlg::ProcessExit();

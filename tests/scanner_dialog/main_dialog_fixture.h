@@ -9,6 +9,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
 
+using namespace scanner_dialog;
+
 // One local address of the fake machine that the dialog starts on.
 struct FakeLocalAddress {
   const char* ip;

@@ -20,11 +20,14 @@
 
 using namespace host_discovery;
 using namespace vendor_directory;
+using namespace scanner_dialog;
 
 namespace {
 
-constexpr int kScanControls[] = {1000, 1077, 1078, 1080, 1082, 1079, 1038, 1039,
-                                 1058, 1017, 1027, 1028, 1016, 1007, 1013};
+constexpr int kScanControls[] = {kScanButtonId,      kClassBRadioId,        kClassCRadioId,         kFilterEditId,
+                                 kCaseCheckId,       kStaticArpButtonId,    kPreviousBlockButtonId, kNextBlockButtonId,
+                                 kSwitchInterfaceButtonId, kSaveButtonId,   kSpeedEditId,           kSpeedSpinId,
+                                 kClearButtonId,     kStartEditId,          kEndEditId};
 
 const FakeLocalAddress kLan1{"198.18.1.10", "00-1B-21-01-00-0A", "255.255.255.0"};
 const FakeLocalAddress kLan2{"198.18.2.10", "00-E0-4C-02-00-0A", "255.255.255.0"};
@@ -48,20 +51,20 @@ TEST_F(MainDialogTest, StartsWithLocalRowsRangeAndLevelFive) {
     EXPECT_EQ(list->CellText(0, c), first[c]);
     EXPECT_EQ(list->CellText(1, c), second[c]);
   }
-  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));
-  EXPECT_EQ(Text(1013), QStringLiteral("198.18.1.255"));
+  EXPECT_EQ(Text(kStartEditId), QStringLiteral("198.18.1.0"));
+  EXPECT_EQ(Text(kEndEditId), QStringLiteral("198.18.1.255"));
   EXPECT_EQ(rangeInput.endAutoFilled, 1);
-  EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog->Control(1077))->isChecked());
-  EXPECT_FALSE(qobject_cast<QRadioButton*>(dialog->Control(1078))->isChecked());
-  EXPECT_EQ(Text(1027), QStringLiteral("5"));
-  EXPECT_EQ(Text(1029), QStringLiteral("极速"));
-  EXPECT_EQ(Text(1022), QString::fromUtf8(kLevel5Status));
-  EXPECT_EQ(Text(1037), QStringLiteral("活动主机[0]"));
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog->Control(kClassBRadioId))->isChecked());
+  EXPECT_FALSE(qobject_cast<QRadioButton*>(dialog->Control(kClassCRadioId))->isChecked());
+  EXPECT_EQ(Text(kSpeedEditId), QStringLiteral("5"));
+  EXPECT_EQ(Text(kSpeedLabelId), QStringLiteral("极速"));
+  EXPECT_EQ(Text(kStatusTextId), QString::fromUtf8(kLevel5Status));
+  EXPECT_EQ(Text(kHostCounterId), QStringLiteral("活动主机[0]"));
   EXPECT_EQ(scanState.probeLimit, 512);
   EXPECT_EQ(scanState.maxSpeedLevel, 5);
-  EXPECT_FALSE(Enabled(1018));
+  EXPECT_FALSE(Enabled(kStopButtonId));
   for (int id : kScanControls) EXPECT_TRUE(Enabled(id)) << id;
-  EXPECT_FALSE(dialog->Control(1012)->isVisible());
+  EXPECT_FALSE(dialog->Control(kAboutButtonId)->isVisible());
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("LantrovaV4.2版-BuildID170901"));
   EXPECT_STREQ(localInterfaces.netmaskText[1], "255.255.255.0");
   EXPECT_EQ(list->horizontalHeader()->sectionSize(4), 170);
@@ -76,8 +79,8 @@ TEST_F(MainDialogTest, AFailedArpQueryWarnsAndLeavesItsRowOut) {
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
   ASSERT_EQ(dialog->resultList->RowCount(), 1);
   EXPECT_EQ(dialog->resultList->CellText(0, 1), QStringLiteral("198.18.2.10"));
-  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));  // still the first address's network
-  EXPECT_EQ(Text(1013), QStringLiteral("198.18.1.255"));
+  EXPECT_EQ(Text(kStartEditId), QStringLiteral("198.18.1.0"));  // still the first address's network
+  EXPECT_EQ(Text(kEndEditId), QStringLiteral("198.18.1.255"));
 }
 
 TEST_F(MainDialogTest, NoLocalAddressEndsTheProgram) {
@@ -112,7 +115,7 @@ class TypingTest : public MainDialogFixture, public ::testing::WithParamInterfac
 TEST_P(TypingTest, StartIsCheckedAndEndFollows) {
   const TypingCase& c = GetParam();
   StartDialog({kLan1});
-  CEdit* start = Edit(1007);
+  CEdit* start = Edit(kStartEditId);
   start->setFocus();
   for (const Keys& k : c.keys) {
     switch (k.kind) {
@@ -131,11 +134,11 @@ TEST_P(TypingTest, StartIsCheckedAndEndFollows) {
         break;
     }
   }
-  EXPECT_EQ(Text(1007), QString::fromUtf8(c.start));
-  EXPECT_EQ(Text(1013), QString::fromUtf8(c.end));
+  EXPECT_EQ(Text(kStartEditId), QString::fromUtf8(c.start));
+  EXPECT_EQ(Text(kEndEditId), QString::fromUtf8(c.end));
   EXPECT_EQ(start->cursorPosition(), c.caret);
   EXPECT_FALSE(start->hasSelectedText());
-  EXPECT_EQ(Text(1022), c.corrected ? kBadAddressStatus : QString::fromUtf8(kLevel5Status));
+  EXPECT_EQ(Text(kStatusTextId), c.corrected ? kBadAddressStatus : QString::fromUtf8(kLevel5Status));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,26 +186,26 @@ class BlockButtonTest : public MainDialogFixture, public ::testing::WithParamInt
 TEST_P(BlockButtonTest, StepsAndWraps) {
   const BlockCase& c = GetParam();
   StartDialog({kLan1});
-  Click(c.classC ? 1078 : 1077);
-  dialog->SetControlText(1007, QString::fromUtf8(c.start));
-  dialog->SetControlText(1013, QString::fromUtf8(c.end));
+  Click(c.classC ? kClassCRadioId : kClassBRadioId);
+  dialog->SetControlText(kStartEditId, QString::fromUtf8(c.start));
+  dialog->SetControlText(kEndEditId, QString::fromUtf8(c.end));
   Click(c.button);
-  EXPECT_EQ(Text(1007), QString::fromUtf8(c.expectedStart));
-  EXPECT_EQ(Text(1013), QString::fromUtf8(c.expectedEnd));
+  EXPECT_EQ(Text(kStartEditId), QString::fromUtf8(c.expectedStart));
+  EXPECT_EQ(Text(kEndEditId), QString::fromUtf8(c.expectedEnd));
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BlockButtonTest,
     ::testing::Values(
-        BlockCase{"PreviousCWraps", true, "0.0.0.1", "0.0.0.9", 1038, "255.255.255.0", "255.255.255.255"},
-        BlockCase{"NextCWraps", true, "255.255.255.0", "255.255.255.9", 1039, "0.0.0.0", "0.0.0.255"},
-        BlockCase{"NextCFromTheEnd", true, "192.168.0.0", "192.168.3.255", 1039, "192.168.4.0", "192.168.4.255"},
-        BlockCase{"PreviousCFromTheStart", true, "192.168.0.0", "192.168.3.255", 1038, "192.167.255.0",
+        BlockCase{"PreviousCWraps", true, "0.0.0.1", "0.0.0.9", kPreviousBlockButtonId, "255.255.255.0", "255.255.255.255"},
+        BlockCase{"NextCWraps", true, "255.255.255.0", "255.255.255.9", kNextBlockButtonId, "0.0.0.0", "0.0.0.255"},
+        BlockCase{"NextCFromTheEnd", true, "192.168.0.0", "192.168.3.255", kNextBlockButtonId, "192.168.4.0", "192.168.4.255"},
+        BlockCase{"PreviousCFromTheStart", true, "192.168.0.0", "192.168.3.255", kPreviousBlockButtonId, "192.167.255.0",
                   "192.167.255.255"},
-        BlockCase{"PreviousB", false, "198.18.1.0", "198.18.1.255", 1038, "198.17.0.0", "198.17.255.255"},
-        BlockCase{"NextB", false, "198.18.1.0", "198.18.1.255", 1039, "198.19.0.0", "198.19.255.255"},
-        BlockCase{"NextBWraps", false, "255.255.0.0", "255.255.3.3", 1039, "0.0.0.0", "0.0.255.255"}),
+        BlockCase{"PreviousB", false, "198.18.1.0", "198.18.1.255", kPreviousBlockButtonId, "198.17.0.0", "198.17.255.255"},
+        BlockCase{"NextB", false, "198.18.1.0", "198.18.1.255", kNextBlockButtonId, "198.19.0.0", "198.19.255.255"},
+        BlockCase{"NextBWraps", false, "255.255.0.0", "255.255.3.3", kNextBlockButtonId, "0.0.0.0", "0.0.255.255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainDialogTest, BlockButtonsRefuseABadAddress) {
@@ -212,40 +215,40 @@ TEST_F(MainDialogTest, BlockButtonsRefuseABadAddress) {
     int edit;
     const char* text;
   };
-  const Row rows[] = {{1038, 1007, ""}, {1038, 1007, "300.1.1.1"}, {1039, 1013, ""}, {1039, 1013, "1.2.3.4.5"}};
+  const Row rows[] = {{kPreviousBlockButtonId, kStartEditId, ""}, {kPreviousBlockButtonId, kStartEditId, "300.1.1.1"}, {kNextBlockButtonId, kEndEditId, ""}, {kNextBlockButtonId, kEndEditId, "1.2.3.4.5"}};
   for (const Row& row : rows) {
     boxes.boxes.clear();
-    dialog->SetControlText(1007, QStringLiteral("198.18.1.0"));
-    dialog->SetControlText(1013, QStringLiteral("198.18.1.255"));
+    dialog->SetControlText(kStartEditId, QStringLiteral("198.18.1.0"));
+    dialog->SetControlText(kEndEditId, QStringLiteral("198.18.1.255"));
     dialog->SetControlText(row.edit, QString::fromUtf8(row.text));
-    const QString start = Text(1007), end = Text(1013);
+    const QString start = Text(kStartEditId), end = Text(kEndEditId);
     Click(row.button);
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("请输入正确的IP地址！")}) << row.text;
-    EXPECT_EQ(Text(1007), start);
-    EXPECT_EQ(Text(1013), end);
+    EXPECT_EQ(Text(kStartEditId), start);
+    EXPECT_EQ(Text(kEndEditId), end);
   }
 }
 
 TEST_F(MainDialogTest, SwitchCyclesThroughTheLocalAddresses) {
   StartDialog({kLan1, kLan2, kLan3});
-  Click(1078);  // the class radios do not matter: always the class-C block
+  Click(kClassCRadioId);  // the class radios do not matter: always the class-C block
   const char* expected[][2] = {{"198.18.2.0", "198.18.2.255"},
                                {"198.18.3.0", "198.18.3.255"},
                                {"198.18.1.0", "198.18.1.255"},
                                {"198.18.2.0", "198.18.2.255"}};
   for (const auto& block : expected) {
-    Click(1058);
-    EXPECT_EQ(Text(1007), QString::fromUtf8(block[0]));
-    EXPECT_EQ(Text(1013), QString::fromUtf8(block[1]));
+    Click(kSwitchInterfaceButtonId);
+    EXPECT_EQ(Text(kStartEditId), QString::fromUtf8(block[0]));
+    EXPECT_EQ(Text(kEndEditId), QString::fromUtf8(block[1]));
   }
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(MainDialogTest, SwitchWithOneAddressWarns) {
   StartDialog({kLan1});
-  Click(1058);
+  Click(kSwitchInterfaceButtonId);
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("本机只设置了一个IP地址，无法更换接口！")});
-  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));
+  EXPECT_EQ(Text(kStartEditId), QStringLiteral("198.18.1.0"));
 }
 
 struct LevelCase {
@@ -262,7 +265,7 @@ TEST_P(SpeedLevelTest, TypedLevelSetsLabelStatusAndLimit) {
   const LevelCase& c = GetParam();
   StartDialog({kLan1});
   // Start from level 2, so that a refusal visibly keeps its values.
-  CEdit* edit = Edit(1027);
+  CEdit* edit = Edit(kSpeedEditId);
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("2"));
   ASSERT_EQ(scanState.probeLimit, 80);
@@ -272,15 +275,15 @@ TEST_P(SpeedLevelTest, TypedLevelSetsLabelStatusAndLimit) {
   } else {
     QTest::keyClick(edit, Qt::Key_Backspace);
   }
-  EXPECT_EQ(Text(1027), QString::fromUtf8(c.typed));
+  EXPECT_EQ(Text(kSpeedEditId), QString::fromUtf8(c.typed));
   if (c.label) {
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(Text(1029), QString::fromUtf8(c.label));
-    EXPECT_EQ(Text(1022), QString::fromUtf8(c.status));
+    EXPECT_EQ(Text(kSpeedLabelId), QString::fromUtf8(c.label));
+    EXPECT_EQ(Text(kStatusTextId), QString::fromUtf8(c.status));
     EXPECT_EQ(scanState.probeLimit, c.limit);
   } else {
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("速度调节级别从1到5，请输入正确的数字！")});
-    EXPECT_EQ(Text(1029), QStringLiteral("中速"));
+    EXPECT_EQ(Text(kSpeedLabelId), QStringLiteral("中速"));
     EXPECT_EQ(scanState.probeLimit, 80);
   }
 }
@@ -297,10 +300,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, SpeedLevelTest,
 
 TEST_F(MainDialogTest, LevelEditTakesOneDigitOnly) {
   StartDialog({kLan1});
-  CEdit* edit = Edit(1027);
+  CEdit* edit = Edit(kSpeedEditId);
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("x34"));
-  EXPECT_EQ(Text(1027), QStringLiteral("3"));
+  EXPECT_EQ(Text(kSpeedEditId), QStringLiteral("3"));
   EXPECT_EQ(scanState.probeLimit, 200);
 }
 
@@ -308,22 +311,22 @@ TEST_F(MainDialogTest, SpinStepsTheLevelWithinItsRange) {
   StartDialog({kLan1});
   auto* spin = dialog->speedSpin;
   spin->StepDown();
-  EXPECT_EQ(Text(1027), QStringLiteral("4"));
+  EXPECT_EQ(Text(kSpeedEditId), QStringLiteral("4"));
   EXPECT_EQ(scanState.probeLimit, 400);
-  QTest::keyClick(Edit(1027), Qt::Key_Down);
-  QTest::keyClick(Edit(1027), Qt::Key_Down);
-  QTest::keyClick(Edit(1027), Qt::Key_Down);
-  QTest::keyClick(Edit(1027), Qt::Key_Down);  // stays at 1
-  EXPECT_EQ(Text(1027), QStringLiteral("1"));
-  EXPECT_EQ(Text(1029), QStringLiteral("慢速"));
-  QTest::keyClick(Edit(1027), Qt::Key_Up);
+  QTest::keyClick(Edit(kSpeedEditId), Qt::Key_Down);
+  QTest::keyClick(Edit(kSpeedEditId), Qt::Key_Down);
+  QTest::keyClick(Edit(kSpeedEditId), Qt::Key_Down);
+  QTest::keyClick(Edit(kSpeedEditId), Qt::Key_Down);  // stays at 1
+  EXPECT_EQ(Text(kSpeedEditId), QStringLiteral("1"));
+  EXPECT_EQ(Text(kSpeedLabelId), QStringLiteral("慢速"));
+  QTest::keyClick(Edit(kSpeedEditId), Qt::Key_Up);
   EXPECT_EQ(scanState.probeLimit, 80);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(MainDialogTest, EnterAndEscapeDoNothing) {
   StartDialog({kLan1});
-  for (int id : {1007, 1013, 1027, 1080}) {
+  for (int id : {kStartEditId, kEndEditId, kSpeedEditId, kFilterEditId}) {
     Edit(id)->setFocus();
     QTest::keyClick(Edit(id), Qt::Key_Return);
     QTest::keyClick(Edit(id), Qt::Key_Escape);
@@ -332,27 +335,27 @@ TEST_F(MainDialogTest, EnterAndEscapeDoNothing) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(exits.empty());
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(Text(1007), QStringLiteral("198.18.1.0"));
-  EXPECT_TRUE(Enabled(1000));
-  EXPECT_FALSE(Enabled(1018));  // no scan started
+  EXPECT_EQ(Text(kStartEditId), QStringLiteral("198.18.1.0"));
+  EXPECT_TRUE(Enabled(kScanButtonId));
+  EXPECT_FALSE(Enabled(kStopButtonId));  // no scan started
 }
 
 TEST_F(MainDialogTest, EnterPressesTheFocusedButton) {
   StartDialog({kLan1});
-  dialog->Control(1010)->setFocus();
-  QTest::keyClick(dialog->Control(1010), Qt::Key_Return);
+  dialog->Control(kExitButtonId)->setFocus();
+  QTest::keyClick(dialog->Control(kExitButtonId), Qt::Key_Return);
   EXPECT_EQ(exits, std::vector<int>{0});
 }
 
 TEST_F(MainDialogTest, CloseRunsExitWhichDisablesTheControlsAndEnds) {
   StartDialog({kLan1});
-  dialog->SetControlText(1022, QStringLiteral("before"));
+  dialog->SetControlText(kStatusTextId, QStringLiteral("before"));
   dialog->close();
   EXPECT_EQ(exits, std::vector<int>{0});
   for (int id : kScanControls) EXPECT_FALSE(Enabled(id)) << id;
-  EXPECT_FALSE(Enabled(1018));
-  EXPECT_TRUE(Enabled(1010));
-  EXPECT_EQ(Text(1022), QStringLiteral("before"));  // no probe ran: no waiting text
+  EXPECT_FALSE(Enabled(kStopButtonId));
+  EXPECT_TRUE(Enabled(kExitButtonId));
+  EXPECT_EQ(Text(kStatusTextId), QStringLiteral("before"));  // no probe ran: no waiting text
   EXPECT_EQ(scanState.scanning, 0);
 }
 
@@ -367,12 +370,12 @@ TEST_F(MainDialogTest, ExitWaitsForRunningProbesWithTheSpinner) {
     while (scanState.spinnerTick.load() < 2) std::this_thread::yield();
     --scanState.runningProbes;
   });
-  Click(1010);
+  Click(kExitButtonId);
   probes.join();
   EXPECT_EQ(exits, std::vector<int>{0});
   EXPECT_EQ(scanState.scanning, 0);
   EXPECT_EQ(scanState.spinnerTick, 2);
-  EXPECT_EQ(Text(1022), QStringLiteral("\\正在结束线程..."));
+  EXPECT_EQ(Text(kStatusTextId), QStringLiteral("\\正在结束线程..."));
 }
 
 // A user who scans with the mouse and answers the completion box with
@@ -386,7 +389,7 @@ struct FocusCase {
 };
 void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 
-class ScanFocusTest : public MainDialogFixture, public ::testing::WithParamInterface<FocusCase> {
+class FocusAfterRunTest : public MainDialogFixture {
  protected:
   void SetUp() override {
     MainDialogFixture::SetUp();
@@ -423,7 +426,7 @@ class ScanFocusTest : public MainDialogFixture, public ::testing::WithParamInter
     return QApplication::focusWidget();
   }
   bool WaitForScanEnd(int boxes) {
-    return QTest::qWaitFor([&] { return boxesClosed >= boxes && Enabled(1000) && !Enabled(1018); }, 30000);
+    return QTest::qWaitFor([&] { return boxesClosed >= boxes && Enabled(kScanButtonId) && !Enabled(kStopButtonId); }, 30000);
   }
 
   MessageBoxHandler recorder;
@@ -431,27 +434,29 @@ class ScanFocusTest : public MainDialogFixture, public ::testing::WithParamInter
   int boxesClosed = 0;
 };
 
+class ScanFocusTest : public FocusAfterRunTest, public ::testing::WithParamInterface<FocusCase> {};
+
 TEST_P(ScanFocusTest, OneMoreEnterAfterTheScanDoesNotEndTheProgram) {
   const FocusCase& c = GetParam();
   StartDialog({kLan1});
-  dialog->SetControlText(1007, QString::fromLatin1(c.start));
-  dialog->SetControlText(1013, QString::fromLatin1(c.end));
-  Click(1000);
-  ASSERT_EQ(QApplication::focusWidget(), dialog->Control(1000));
+  dialog->SetControlText(kStartEditId, QString::fromLatin1(c.start));
+  dialog->SetControlText(kEndEditId, QString::fromLatin1(c.end));
+  Click(kScanButtonId);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->Control(kScanButtonId));
   if (c.stopByMouse) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled(1018); }, 10000));
-    Click(1018);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled(kStopButtonId); }, 10000));
+    Click(kStopButtonId);
     PressEnter();  // while the probes wind down
     EXPECT_TRUE(exits.empty()) << "Enter during the scan ended the program";
   }
   ASSERT_TRUE(WaitForScanEnd(1));
-  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(1000)) << "the focus is back on Scan";
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kScanButtonId)) << "the focus is back on Scan";
   PressEnter();
   EXPECT_TRUE(exits.empty()) << "one more Enter ended the program";
   EXPECT_TRUE(dialog->isVisible());
   // That Enter pressed Scan: the next scan runs and ends the same way.
   ASSERT_TRUE(WaitForScanEnd(2));
-  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(1000));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kScanButtonId));
   EXPECT_TRUE(exits.empty());
 }
 
@@ -461,6 +466,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"Stopped", "198.18.1.96", "198.18.1.99", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The static ARP list the same way: clicked with the mouse, its information
+// box closed with Enter. A row outside the local subnet makes no entry, so
+// the run touches no neighbour table.
+TEST_F(FocusAfterRunTest, OneMoreEnterAfterTheStaticArpListDoesNotEndTheProgram) {
+  StartDialog({kLan1});
+  dialog->resultList->AppendRow({"1.", "203.0.113.5", "00-25-9E-01-00-05", "remote", "maker"});
+  const auto runEnded = [&](int boxes) {
+    return QTest::qWaitFor([&] { return boxesClosed >= boxes && Enabled(kStaticArpButtonId); }, 30000);
+  };
+  Click(kStaticArpButtonId);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->Control(kStaticArpButtonId));
+  ASSERT_TRUE(runEnded(1));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kStaticArpButtonId)) << "the focus is back on the button";
+  PressEnter();
+  EXPECT_TRUE(exits.empty()) << "one more Enter ended the program";
+  EXPECT_TRUE(dialog->isVisible());
+  // That Enter pressed the button again: the next run ends the same way.
+  ASSERT_TRUE(runEnded(2));
+  EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kStaticArpButtonId));
+  EXPECT_TRUE(exits.empty());
+}
+
 class MainDialogDeathTest : public MainDialogFixture {};
 
 TEST_F(MainDialogDeathTest, ExitEndsTheProcessWithCodeZero) {
@@ -469,7 +496,7 @@ TEST_F(MainDialogDeathTest, ExitEndsTheProcessWithCodeZero) {
       {
         CMACDlg::ProcessExit() = savedExit;
         StartDialog({kLan1});
-        Click(1010);
+        Click(kExitButtonId);
         std::_Exit(3);
       },
       ::testing::ExitedWithCode(0), "");

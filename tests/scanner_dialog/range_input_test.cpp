@@ -5,6 +5,8 @@
 
 #include "scanner_dialog/range_input.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 struct StartCase {

@@ -5,6 +5,8 @@
 
 #include "scanner_dialog/report_layout.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 const QDateTime kStamp(QDate(2017, 9, 1), QTime(8, 5, 9));

@@ -8,6 +8,8 @@
 
 #include "tests/platform/row_printing.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()

@@ -23,6 +23,8 @@
 #include "scanner_dialog/setting_dialog.h"
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 const FakeLocalAddress kLan1{"198.18.1.10", "00-1B-21-01-00-0A", "255.255.255.0"};
@@ -75,7 +77,7 @@ class SaveTest : public MainDialogFixture {
 TEST_F(SaveTest, LocalRowsOnlyAskFirstAndNoWritesNothing) {
   StartDialog({kLan1});
   boxes.answers = {BoxAnswer::No};
-  Click(1017);
+  Click(kSaveButtonId);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, kNoResults);
   EXPECT_EQ(boxes.boxes[0].buttons, BoxButtons::YesNo);
@@ -94,7 +96,7 @@ TEST_F(SaveTest, YesShowsTheFormatDialogWhoseClickCountsEvenOnCancel) {
     QTest::mouseClick(setting.findChild<QWidget*>(QStringLiteral("1053")), Qt::LeftButton);  // 取消
     EXPECT_EQ(setting.result(), QDialog::Accepted);
   };
-  Click(1017);
+  Click(kSaveButtonId);
   EXPECT_EQ(settingRuns, 1);
   ASSERT_EQ(offeredNames.size(), 1);
   EXPECT_EQ(offeredFilters, (QStringList{"MAC(*.xls)", "All Files (*)"}));
@@ -130,7 +132,7 @@ TEST_P(SaveQuestionTest, AskedWhenTheRowsNumberTheLocalAddresses) {
   AppendResults(c.results);
   boxes.boxes.clear();  // the warning of a failed local ARP query
   boxes.answers = {BoxAnswer::No};
-  Click(1017);
+  Click(kSaveButtonId);
   EXPECT_EQ(boxes.Texts().count(kNoResults), c.asked ? 1 : 0);
   EXPECT_EQ(QFile::exists(target), !c.asked) << "No writes nothing; without the question the report is saved";
 }
@@ -199,7 +201,7 @@ TEST_F(SaveTest, TheRealSaveDialogOffersNameFiltersAndAsksBeforeReplacing) {
                        suffix = files->defaultSuffix();
                        typeName(modal);
                      }}});
-    Click(1017);
+    Click(kSaveButtonId);
     EXPECT_TRUE(user.done());
   }
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^MAC_\\d{4}-\\d\\d-\\d\\d_\\d\\d\\.\\d\\d\\.\\d\\d\\.html$"))
@@ -228,7 +230,7 @@ TEST_F(SaveTest, TheRealSaveDialogOffersNameFiltersAndAsksBeforeReplacing) {
          }}};
     if (!replace) steps.push_back({"QFileDialog", [](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }});
     ModalUser user(std::move(steps));
-    Click(1017);
+    Click(kSaveButtonId);
     EXPECT_TRUE(user.done());
     QFile file(expectedPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -244,14 +246,14 @@ TEST_F(SaveTest, TheRealSaveDialogOffersNameFiltersAndAsksBeforeReplacing) {
 TEST_F(SaveTest, WithResultsTheLastFormatIsUsedWithoutQuestions) {
   StartDialog({kLan1});
   AppendResults(3);
-  Click(1017);
+  Click(kSaveButtonId);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(settingRuns, 0);
   ASSERT_EQ(offeredNames.size(), 1);
   EXPECT_TRUE(offeredNames[0].endsWith(QStringLiteral(".html")));
   EXPECT_TRUE(Written().startsWith("<HTML>\r\n<HEAD>\r\n"));
   saveFormat = SaveAsTxt;
-  Click(1017);
+  Click(kSaveButtonId);
   EXPECT_TRUE(offeredNames[1].endsWith(QStringLiteral(".txt")));
   EXPECT_TRUE(Written().startsWith("Lantrova扫描结果:\r\n"));
 }
@@ -261,7 +263,7 @@ TEST_F(SaveTest, AtMost256RowsInTheOrderShown) {
   AppendResults(300);
   dialog->resultList->SortByColumn(3, false);  // host names, descending
   saveFormat = SaveAsTxt;
-  Click(1017);
+  Click(kSaveButtonId);
   const QList<QByteArray> lines = Written().split('\n');
   // Title, time, column titles, 256 rows, foot.
   ASSERT_EQ(lines.size(), 3 + 256 + 1);
@@ -276,7 +278,7 @@ TEST_F(SaveTest, CancelledFileDialogWritesNothing) {
   StartDialog({kLan1});
   AppendResults(1);
   target.clear();
-  Click(1017);
+  Click(kSaveButtonId);
   EXPECT_EQ(offeredNames.size(), 1);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -286,7 +288,7 @@ TEST_F(SaveTest, ATargetThatCannotBeMadeIsReported) {
   StartDialog({kLan1});
   AppendResults(1);
   target = dir.filePath(QStringLiteral("no-such-directory/report.html"));
-  Click(1017);
+  Click(kSaveButtonId);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.contains(QDir::toNativeSeparators(target)));
   EXPECT_GT(boxes.boxes[0].text.size(), QDir::toNativeSeparators(target).size() + 10);  // and a reason
@@ -324,7 +326,7 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   }
   {
     FileSizeLimit limit(64);
-    Click(1017);
+    Click(kSaveButtonId);
   }
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.contains(QDir::toNativeSeparators(target)));
@@ -332,7 +334,7 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report")});  // no temporary left
   // Without the limit the same save replaces the file.
   boxes.boxes.clear();
-  Click(1017);
+  Click(kSaveButtonId);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(Written().startsWith("<HTML>"));
 }

@@ -28,6 +28,7 @@
 #include "vendor_directory/vendor_lookup.h"
 
 using namespace vendor_directory;
+using namespace scanner_dialog;
 
 namespace {
 
@@ -59,8 +60,8 @@ class ScanEndToEnd : public testing::Test {
   }
 
   bool Idle() {
-    const QString status = dialog->ControlText(1022);
-    return dialog->Control(1000)->isEnabled() &&
+    const QString status = dialog->ControlText(kStatusTextId);
+    return dialog->Control(kScanButtonId)->isEnabled() &&
            (status.startsWith(QStringLiteral("扫描完毕")) || status.startsWith(QStringLiteral("扫描被停止")));
   }
   bool WaitForIdle(int timeoutMs) {
@@ -73,15 +74,15 @@ class ScanEndToEnd : public testing::Test {
     return true;
   }
   void StartScan(const char* start, const char* end, const char* level) {
-    dialog->SetControlText(1027, QString::fromLatin1(level));
-    dialog->SetControlText(1007, QString::fromLatin1(start));
-    dialog->SetControlText(1013, QString::fromLatin1(end));
-    static_cast<QAbstractButton*>(dialog->Control(1000))->click();
+    dialog->SetControlText(kSpeedEditId, QString::fromLatin1(level));
+    dialog->SetControlText(kStartEditId, QString::fromLatin1(start));
+    dialog->SetControlText(kEndEditId, QString::fromLatin1(end));
+    static_cast<QAbstractButton*>(dialog->Control(kScanButtonId))->click();
     scanStarted = true;
   }
   void Scan(const char* start, const char* end, const char* level) {
     StartScan(start, end, level);
-    ASSERT_TRUE(WaitForIdle(180000)) << dialog->ControlText(1022).toStdString();
+    ASSERT_TRUE(WaitForIdle(180000)) << dialog->ControlText(kStatusTextId).toStdString();
   }
   std::vector<ScanRow> Rows() {
     std::vector<ScanRow> rows;
@@ -143,7 +144,7 @@ TEST_P(LocalSubnetScan, ListsExactlyTheLabHostsWithMacMakerAndName) {
   }
   EXPECT_EQ(dialog->progressBar->maximum(), 256);
   EXPECT_EQ(dialog->progressBar->value(), 255);
-  EXPECT_EQ(dialog->ControlText(1037).toStdString(), "活动主机[" + std::to_string(expected.size()) + "]");
+  EXPECT_EQ(dialog->ControlText(kHostCounterId).toStdString(), "活动主机[" + std::to_string(expected.size()) + "]");
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("扫描完毕，耗时")));
   EXPECT_EQ(StaticEntries(), staticBefore);
@@ -198,7 +199,7 @@ TEST_F(ScanEndToEnd, HostileNamesReachNeitherTheListNorTheReportsRaw) {
   CMACDlg::SaveDialogHooks().chooseSavePath = [&](QWidget*, const QString&, const QStringList&) { return target; };
   auto report = [&](int format) {
     saveFormat = format;
-    static_cast<QAbstractButton*>(dialog->Control(1017))->click();
+    static_cast<QAbstractButton*>(dialog->Control(kSaveButtonId))->click();
     QFile file(target);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
@@ -227,23 +228,23 @@ TEST_F(ScanEndToEnd, StopEndsTheScanAndPutsTheStaticEntriesBack) {
   timer.start();
   auto handled = [this] {
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^L\\[(\\d+)/")).match(dialog->ControlText(1022));
+        QRegularExpression(QStringLiteral("^L\\[(\\d+)/")).match(dialog->ControlText(kStatusTextId));
     return match.hasMatch() ? match.captured(1).toInt() : 0;
   };
   while (handled() < 45) {
-    ASSERT_LT(timer.elapsed(), 60000) << dialog->ControlText(1022).toStdString();
+    ASSERT_LT(timer.elapsed(), 60000) << dialog->ControlText(kStatusTextId).toStdString();
     QTest::qWait(5);
   }
-  static_cast<QAbstractButton*>(dialog->Control(1018))->click();
+  static_cast<QAbstractButton*>(dialog->Control(kStopButtonId))->click();
   ASSERT_TRUE(WaitForIdle(60000));
-  EXPECT_TRUE(dialog->ControlText(1022).startsWith(QStringLiteral("扫描被停止，耗时")));
+  EXPECT_TRUE(dialog->ControlText(kStatusTextId).startsWith(QStringLiteral("扫描被停止，耗时")));
   const std::vector<ScanRow> rows = Rows();
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].number, std::to_string(i + 1) + ".");
     // Nothing beyond the addresses dispatched before Stop took effect.
     EXPECT_LT(ntohl(inet_addr(Trimmed(rows[i].ip).c_str())), ntohl(inet_addr("198.18.1.100")));
   }
-  EXPECT_FALSE(dialog->Control(1018)->isEnabled());
+  EXPECT_FALSE(dialog->Control(kStopButtonId)->isEnabled());
   EXPECT_EQ(StaticEntries(), staticBefore);
 }
 

@@ -1,5 +1,6 @@
-// The results list as a widget: columns, rows, header clicks, worker-thread
-// appends, the header's painting and the stored column widths.
+// The results list as a widget: columns, rows, header clicks, appends
+// handed over by worker threads, the header's painting and the stored
+// column widths.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 
 #include "scanner_dialog/sort_header_ctrl.h"
 #include "scanner_dialog/sort_list_ctrl.h"
+#include "ui_common/ui_handoff.h"
+
+using namespace scanner_dialog;
 
 namespace {
 
@@ -291,11 +295,14 @@ TEST_F(SortListTest, SortedSectionsArePaintedWithAnArrowPointingTheSortWay) {
 TEST_F(SortListTest, WorkerThreadAppendsArriveWholeInOrder) {
   AppendLabRows();
   constexpr int kRows = 200;
+  const ui_common::UiHandoff handoff(&list);
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (int i = 1; i <= kRows; ++i) {
-      list.AppendRow({QStringLiteral("%1.").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256),
-                      QStringLiteral("00-00-00-00-00-01"), QStringLiteral("h%1").arg(i), QString()});
+      handoff.Run([&] {
+        list.AppendRow({QStringLiteral("%1.").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256),
+                        QStringLiteral("00-00-00-00-00-01"), QStringLiteral("h%1").arg(i), QString()});
+      });
     }
     done = true;
   });
@@ -313,6 +320,11 @@ TEST_F(SortListTest, WorkerThreadAppendsArriveWholeInOrder) {
   list.SortByColumn(1, true);
   EXPECT_EQ(list.CellText(2, 1), QStringLiteral("10.0.0.1"));
   EXPECT_EQ(list.CellText(6 + kRows - 1, 1), QStringLiteral("198.18.1.100"));
+}
+
+TEST_F(SortListTest, AnAppendOffTheUiThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([this] { Append("1.", "198.18.1.1"); }).join(), "off the UI thread");
 }
 
 struct WidthCase {

@@ -9,6 +9,8 @@
 #include "scanner_dialog/row_compare.h"
 #include "scanner_dialog/sort_header_ctrl.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }

@@ -12,6 +12,8 @@
 #include "scanner_dialog/main_dialog.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
 
+using namespace scanner_dialog;
+
 namespace {
 
 TEST(StartUp, ASecondInstanceIsRefusedAndEndsWithZero) {

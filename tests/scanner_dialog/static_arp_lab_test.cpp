@@ -23,6 +23,7 @@
 #include "tests/scanner_dialog/scan_lab_support.h"
 
 using namespace host_discovery;
+using namespace scanner_dialog;
 
 namespace {
 
@@ -104,10 +105,10 @@ class StaticArpLab : public testing::Test {
   // back (the run has ended, or none started).
   void ClickStaticArp() {
     const size_t seen = boxes.size();
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->Control(1079)), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->Control(kStaticArpButtonId)), Qt::LeftButton);
     QElapsedTimer timer;
     timer.start();
-    while (boxes.size() == seen || !dialog->Control(1079)->isEnabled()) {
+    while (boxes.size() == seen || !dialog->Control(kStaticArpButtonId)->isEnabled()) {
       ASSERT_LT(timer.elapsed(), 20000) << dialog->ControlText(kStatusTextId).toStdString();
       QTest::qWait(10);
     }
@@ -138,7 +139,7 @@ TEST_F(StaticArpLab, EntriesForTheLocalSubnetRowsWithAMacAndControlsHeldUntilThe
 }
 
 TEST_F(StaticArpLab, OnlyTheRowsThatAFilterLeftAreProcessed) {
-  dialog->SetControlText(1080, QStringLiteral("198.18.2."));
+  dialog->SetControlText(kFilterEditId, QStringLiteral("198.18.2."));
   ASSERT_EQ(dialog->resultList->RowCount(), 3);
   ClickStaticArp();
   EXPECT_EQ(Added(), std::vector<std::string>{EntryText(kLan2Free, kMac2, "eth1")});
@@ -147,7 +148,7 @@ TEST_F(StaticArpLab, OnlyTheRowsThatAFilterLeftAreProcessed) {
 }
 
 TEST_F(StaticArpLab, LocalRowsOnlyWarnAndChangeNothing) {
-  QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->Control(1016)), Qt::LeftButton);
+  QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog->Control(kClearButtonId)), Qt::LeftButton);
   ASSERT_EQ(dialog->resultList->RowCount(), 2);
   const QString status = dialog->ControlText(kStatusTextId);
   ClickStaticArp();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@ struct Host {
   std::string ptrName;       // empty: no name
   uint32_t rttMs = 1;
   std::chrono::milliseconds echoDelay{0};
+  bool heldEchoes = false;  // its echoes wait until ReleaseEchoes()
 };
 
 struct Record {
@@ -40,6 +42,8 @@ struct State {
   std::vector<std::string> arpQueries;
   std::vector<std::string> reverseQueries;
   bool echoSocketFails = false;
+  bool echoesReleased = false;
+  std::condition_variable releasedChanged;
 };
 
 inline State& Lan() {
@@ -56,6 +60,16 @@ inline void Reset() {
   s.arpQueries.clear();
   s.reverseQueries.clear();
   s.echoSocketFails = false;
+  s.echoesReleased = false;
+}
+
+// Lets the echoes of the hosts with heldEchoes go on. Until then a probe of
+// such a host stays in its echo however long the test takes.
+inline void ReleaseEchoes() {
+  State& s = Lan();
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  s.echoesReleased = true;
+  s.releasedChanged.notify_all();
 }
 
 inline bool SendEcho(uint32_t dest, const void*, std::size_t len, uint32_t timeoutMs,
@@ -65,10 +79,14 @@ inline bool SendEcho(uint32_t dest, const void*, std::size_t len, uint32_t timeo
   bool answered = false;
   uint32_t rtt = 0;
   {
-    const std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
     if (s.echoSocketFails) return false;
     s.echoes.push_back({platform::DottedTextOfNetworkOrder(dest), len, timeoutMs});
     auto it = s.hosts.find(platform::DottedTextOfNetworkOrder(dest));
+    if (it != s.hosts.end() && it->second.heldEchoes) {
+      s.releasedChanged.wait(lock, [&s] { return s.echoesReleased; });
+      it = s.hosts.find(platform::DottedTextOfNetworkOrder(dest));
+    }
     if (it != s.hosts.end()) {
       delay = it->second.echoDelay;
       if (it->second.silentEchoes > 0) {

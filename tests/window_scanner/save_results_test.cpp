@@ -175,13 +175,14 @@ TEST_F(SaveTest, ExistingFileIsReplacedWhole) {
 TEST_F(SaveTest, NewScanEmptiesWhatASaveWrites) {
   ScanSmallLan();
   // A scan whose probes have not written yet: the grid holds the header.
-  fake_network::Lan().hosts["10.0.0.1"].echoDelay = 300ms;
+  fake_network::Lan().hosts["10.0.0.1"].heldEchoes = true;
   SetRange("10", "0", "0", "1", "1");
   QTest::mouseClick(Button(1), Qt::LeftButton);
   ASSERT_TRUE(Button(3)->isEnabled());
   const QString path = dir.filePath("empty.txt");
   ASSERT_TRUE(window->WriteResults(path));
   EXPECT_EQ(Read(path), QByteArray());
+  fake_network::ReleaseEchoes();
   ASSERT_TRUE(WaitUntil([this] { return Button(1)->isEnabled(); }, 10s));
 }
 

@@ -30,12 +30,19 @@ inline constexpr std::string_view kMakers =
 
 inline QString U(const char* text) { return QString::fromUtf8(text); }
 
+// The scan's waits, shortened: probes start 1 ms apart, and the pause after
+// an unanswered echo stays long enough that a host answering only the
+// second echo still comes after the others. The fake network answers at
+// once, so the echo time-out costs nothing and stays the real one.
+inline constexpr ScanPacing kTestPacing{1, 250, kEchoTimeoutMs};
+
 inline std::vector<AdapterRecord> NoAdapters() { return {}; }
 
 class ScanWindowTest : public testing::Test {
  protected:
   void SetUp() override { fake_network::Reset(); }
   void TearDown() override {
+    fake_network::ReleaseEchoes();
     window.reset();
     // Probes are never joined; let the last ones end before the fake
     // network is reset for the next test.
@@ -43,7 +50,7 @@ class ScanWindowTest : public testing::Test {
   }
 
   void Open(ScanWindow::AdapterSource adapters = NoAdapters) {
-    window = std::make_unique<ScanWindow>(fake_network::Services(), std::move(adapters), kMakers);
+    window = std::make_unique<ScanWindow>(fake_network::Services(), std::move(adapters), kMakers, kTestPacing);
     window->show();
   }
   template <class T>

@@ -125,7 +125,7 @@ TEST_F(ScanWindowTest, StartUpPresetsTheBoxesFromTheFirstAdapterWithAGateway) {
   EXPECT_EQ(Edit(3)->text(), "7");
   EXPECT_EQ(Edit(4)->text(), "1");
   EXPECT_EQ(Edit(5)->text(), "254");
-  EXPECT_EQ(window->vendors().prefixes.size(), 4u);
+  EXPECT_EQ(window->Vendors().prefixes.size(), 4u);
 }
 
 TEST_F(ScanWindowTest, NoAdapterWithAGatewayLeavesThePresets) {
@@ -371,13 +371,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanWindowTest, NoNewScanWhileProbesOfTheLastOneRun) {
-  fake_network::Lan().hosts["10.0.0.1"] = {.mac = {2, 0, 0, 0, 0, 1}, .echoDelay = 400ms};
+  fake_network::Lan().hosts["10.0.0.1"] = {.mac = {2, 0, 0, 0, 0, 1}, .heldEchoes = true};
   fake_network::Lan().hosts["10.0.0.2"] = {.mac = {2, 0, 0, 0, 0, 2}};
   Open(SmallLanAdapter);
   SetRange("10", "0", "0", "1", "2");
   QTest::mouseClick(Button(1), Qt::LeftButton);
   ASSERT_FALSE(Button(1)->isEnabled());
+  // The second probe ends; the first stays in its echo.
+  ASSERT_TRUE(WaitUntil([this] { return Grid()->rowCount() == 2; }, 10s));
   window->StartScan();  // as a stray second request would
+  EXPECT_EQ(Grid()->rowCount(), 2) << "the grid was reset under the running probe";
+  fake_network::ReleaseEchoes();
   ASSERT_TRUE(WaitUntil([this] { return Button(1)->isEnabled(); }, 10s));
   EXPECT_EQ(Grid()->rowCount(), 3);
   EXPECT_EQ(Status()->text().count(U("共用时")), 1);
@@ -386,30 +390,15 @@ TEST_F(ScanWindowTest, NoNewScanWhileProbesOfTheLastOneRun) {
 TEST_F(ScanWindowTest, ProbesOutlivingTheWindowLeaveItAlone) {
   for (int i = 1; i <= 4; ++i)
     fake_network::Lan().hosts["10.0.0." + std::to_string(i)] = {.mac = {2, 0, 0, 0, 0, 1},
-                                                                .echoDelay = 300ms};
+                                                                .heldEchoes = true};
   Open(SmallLanAdapter);
   SetRange("10", "0", "0", "1", "4");
   QTest::mouseClick(Button(1), Qt::LeftButton);
   ASSERT_GT(RunningProbeCount(), 0);
   window.reset();
+  fake_network::ReleaseEchoes();
   // None of them waits for ever on the window that is gone.
   EXPECT_TRUE(WaitUntil([] { return RunningProbeCount() == 0; }, 10s));
-}
-
-TEST(UiThreadTest, WorkerRequestRunsOnTheUiThreadAndWaitsForIt) {
-  detail::PrepareUiJobs();
-  std::atomic<bool> answered{false};
-  QString seen;
-  std::thread worker([&] {
-    seen = RunOnUi([] {
-      return QThread::currentThread() == QCoreApplication::instance()->thread() ? QString("ui")
-                                                                                : QString("worker");
-    });
-    answered = true;
-  });
-  EXPECT_TRUE(WaitUntil([&] { return answered.load(); }, 5s));
-  worker.join();
-  EXPECT_EQ(seen, "ui");
 }
 
 TEST(UiThreadTest, WaitOnTheUiThreadKeepsHandlingEvents) {

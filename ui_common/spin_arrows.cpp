@@ -1,18 +1,20 @@
-#include "window_scanner/spin_arrows.h"
+#include "ui_common/spin_arrows.h"
 
+#include <QEvent>
 #include <QToolButton>
 
-namespace window_scanner {
+namespace ui_common {
 
 SpinArrows::SpinArrows(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+  setFocusPolicy(Qt::NoFocus);
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
   up_->setObjectName(QStringLiteral("up"));
   down_->setObjectName(QStringLiteral("down"));
-  for (QToolButton* b : {up_, down_}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoRepeat(true);
+  for (QToolButton* button : {up_, down_}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRepeat(true);
   }
   connect(up_, &QToolButton::clicked, this, [this] {
     if (onStep_) onStep_(+1);
@@ -28,4 +30,12 @@ void SpinArrows::resizeEvent(QResizeEvent*) {
   down_->setGeometry(0, half, width(), height() - half);
 }
 
-}  // namespace window_scanner
+void SpinArrows::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    up_->setEnabled(isEnabled());
+    down_->setEnabled(isEnabled());
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace ui_common
