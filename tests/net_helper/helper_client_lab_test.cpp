@@ -105,6 +105,11 @@ TEST_F(ThroughHelper, SendEchoKeepsItsContract) {
   EXPECT_EQ(reply.status, platform::kIpSuccess);
   EXPECT_EQ(reply.address, Ip(netlab::kAlpha.ip));
   EXPECT_EQ(reply.dataSize, 32);
+  // An entry for the silent address left by earlier work can fail its
+  // resolution within the wait, and the kernel then answers "unreachable"
+  // itself: a fresh resolution outlasts the 300 ms.
+  platform::RouteSocket nl;
+  platform::DeleteNeighbour(nl, arplab::IndexOf("eth0"), Ip(netlab::kSilentLan1));
   ASSERT_TRUE(platform::SendEcho(Ip(netlab::kSilentLan1), payload.data(), payload.size(), 300, &reply));
   EXPECT_EQ(reply.status, platform::kIpReqTimedOut);
 }

@@ -59,6 +59,10 @@ class HelperLab : public testing::Test {
   void SetUp() override {
     REQUIRE_LAB();
     ASSERT_TRUE(helper_.SaidHello()) << "the helper did not start";
+    // A resolution of the silent address left by earlier work could fail
+    // inside an echo's wait, and the kernel would answer "unreachable".
+    platform::RouteSocket nl;
+    platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth0")), Ip(netlab::kSilentLan1));
   }
   void TearDown() override {
     platform::RouteSocket nl;
