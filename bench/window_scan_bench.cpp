@@ -2,7 +2,10 @@
 // scan): wall time and hosts found. Runs only inside a lab namespace
 // (bench/window_scan_bench.sh brings the lab up and starts it there).
 //
-//   window_scan_bench [SCREENSHOT.png [ABOUT_SCREENSHOT.png]]
+//   window_scan_bench [--helper PATH] [SCREENSHOT.png [ABOUT_SCREENSHOT.png]]
+//
+// With --helper, every echo and ARP request goes through the network helper
+// at PATH, as for a user of the group lantrova.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -12,8 +15,11 @@
 #include <QTest>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
+#include "platform/net_helper_client.h"
+#include "platform/net_means.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_texts.h"
 
@@ -99,6 +105,16 @@ int main(int argc, char** argv) {
   if (!InsideLab()) {
     std::fprintf(stderr, "window_scan_bench: runs only inside a lab namespace (see window_scan_bench.sh)\n");
     return 2;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--helper") == 0) {
+    auto connection = platform::NetHelperConnection::Start(argv[2]);
+    if (connection == nullptr) {
+      std::fprintf(stderr, "the network helper at %s did not start\n", argv[2]);
+      return 1;
+    }
+    platform::detail::UseNetHelper(std::move(connection));
+    argv += 2;
+    argc -= 2;
   }
   const QString range = QStringLiteral("%1.1-254").arg(kNet);
   const Outcome ours = RunWindowScan(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(),

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# bench/window_scan_bench.sh BUILD_DIR [TOPOLOGY [SCREENSHOT.png [ABOUT.png]]]
+# bench/window_scan_bench.sh [--helper] BUILD_DIR [TOPOLOGY [SCREENSHOT.png [ABOUT.png]]]
 # Brings up a lab of its own (standard or bench24), runs the window
 # program's scan benchmark inside the lab's scanner namespace, tears the
-# lab down again.
+# lab down again. With --helper the program's echo and ARP requests go
+# through the build's network helper.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+helper=()
+if [ "${1:-}" = --helper ]; then helper=(--helper); shift; fi
 build=${1:?build directory}
 topology=${2:-standard}
 shot=${3:-}
@@ -13,4 +16,5 @@ lab=ltvwsb$$
 netlab=$top/tests/netlab/netlab
 trap '"$netlab" down "$lab" >/dev/null 2>&1 || true' EXIT
 NETLAB_QUIET=1 "$netlab" up "$lab" "$topology"
-"$netlab" exec "$lab" scan "$build/bench/window_scan_bench" ${shot:+"$shot"} ${about:+"$about"}
+[ ${#helper[@]} = 0 ] || helper+=("$(cd "$build" && pwd)/bin/lantrova-net-helper")
+"$netlab" exec "$lab" scan "$build/bench/window_scan_bench" "${helper[@]}" ${shot:+"$shot"} ${about:+"$about"}
