@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -27,6 +26,7 @@ RouteSocket::RouteSocket() {
     return;
   }
   fd_ = fd;
+  buffer_.resize(kReceiveBufferSize);
 }
 
 RouteSocket::~RouteSocket() {
@@ -69,7 +69,7 @@ ssize_t RouteSocket::Receive(int flags) {
       if (errno == EINTR) continue;
       return -errno;
     }
-    buffer_.resize(std::max({buffer_.size(), kReceiveBufferSize, static_cast<size_t>(size)}));
+    if (static_cast<size_t>(size) > buffer_.size()) buffer_.resize(static_cast<size_t>(size));
     sockaddr_nl from{};
     socklen_t fromLength = sizeof from;
     const ssize_t length = recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
