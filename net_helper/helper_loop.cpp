@@ -116,7 +116,7 @@ std::optional<InterfaceInfo> InterfaceCache::Find(Match match, Clock::time_point
     if (auto found = search()) return found;
   }
   // Stale, or a miss that a newer list may fill: read once more.
-  if (std::optional<std::vector<InterfaceInfo>> read = platform::ReadInterfaces()) {
+  if (std::optional<std::vector<InterfaceInfo>> read = platform::ReadInterfaces(sock_)) {
     interfaces_ = std::move(*read);
     readAt_ = now;
   }
@@ -137,7 +137,8 @@ std::optional<InterfaceInfo> InterfaceCache::Owning(uint32_t address, Clock::tim
 }
 
 HelperLoop::HelperLoop(int peer, HelperSockets& sockets)
-    : peer_(peer), sockets_(sockets), identifier_(ProcessIdentifier()), icmpBuffer_(kIcmpBufferSize) {}
+    : peer_(peer), sockets_(sockets), interfaces_(sockets.admin()), identifier_(ProcessIdentifier()),
+      icmpBuffer_(kIcmpBufferSize) {}
 
 int HelperLoop::Run() {
   if (!Send(Reply(0, Op::kHello, Result::kOk))) return 1;

@@ -45,15 +45,18 @@ class HelperSockets {
 };
 
 // The interface list, read again when it is older than a second or lacks
-// what is asked for: a scan asks hundreds of times a second.
+// what is asked for: a scan asks hundreds of times a second. It reads on the
+// helper's one rtnetlink socket.
 class InterfaceCache {
  public:
+  explicit InterfaceCache(platform::RouteSocket& sock) : sock_(sock) {}
   std::optional<platform::InterfaceInfo> ByIndex(int index, Clock::time_point now);
   std::optional<platform::InterfaceInfo> Owning(uint32_t address, Clock::time_point now);
 
  private:
   template <typename Match>
   std::optional<platform::InterfaceInfo> Find(Match match, Clock::time_point now);
+  platform::RouteSocket& sock_;
   std::vector<platform::InterfaceInfo> interfaces_;
   std::optional<Clock::time_point> readAt_;
 };

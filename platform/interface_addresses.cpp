@@ -3,44 +3,27 @@
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
-#include <netlink/netlink.h>
-#include <netlink/route/nexthop.h>
-#include <netlink/route/route.h>
+#include <sys/socket.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "platform/address_text.h"
-#include "platform/neighbour_netlink.h"
+#include "platform/route_socket.h"
 
 namespace platform::detail {
 
 std::vector<DefaultRoute> ReadDefaultRoutes() {
-  std::vector<DefaultRoute> result;
   RouteSocket sock;
-  nl_cache* raw = nullptr;
-  if (sock.ok() && rtnl_route_alloc_cache(sock.get(), AF_INET, 0, &raw) == 0) {
-    const CachePtr cache(raw);
-    for (nl_object* object = nl_cache_get_first(cache.get()); object != nullptr; object = nl_cache_get_next(object)) {
-      auto* route = reinterpret_cast<rtnl_route*>(object);
-      if (rtnl_route_get_family(route) != AF_INET || rtnl_route_get_table(route) != RT_TABLE_MAIN ||
-          rtnl_route_get_type(route) != RTN_UNICAST)
-        continue;
-      nl_addr* dst = rtnl_route_get_dst(route);
-      if (dst != nullptr && nl_addr_get_prefixlen(dst) != 0) continue;
-      for (int i = 0; i < rtnl_route_get_nnexthops(route); ++i) {
-        rtnl_nexthop* hop = rtnl_route_nexthop_n(route, i);
-        nl_addr* gateway = rtnl_route_nh_get_gateway(hop);
-        if (gateway == nullptr || nl_addr_get_family(gateway) != AF_INET ||
-            nl_addr_get_len(gateway) != sizeof(uint32_t))
-          continue;
-        DefaultRoute r;
-        r.ifindex = static_cast<unsigned>(rtnl_route_nh_get_ifindex(hop));
-        std::memcpy(&r.gateway, nl_addr_get_binary_addr(gateway), sizeof r.gateway);
-        r.priority = rtnl_route_get_priority(route);
-        result.push_back(r);
-      }
+  std::vector<rtnl::Route> routes;
+  if (Dump(sock, rtnl::RouteDumpRequest(), rtnl::ReadRoute, &routes) != 0) return {};
+  std::vector<DefaultRoute> result;
+  for (const rtnl::Route& route : routes) {
+    if (route.family != AF_INET || route.table != RT_TABLE_MAIN || route.type != RTN_UNICAST) continue;
+    if (route.destinationLength != 0) continue;
+    for (const rtnl::NextHop& hop : route.nextHops) {
+      if (hop.gateway == 0) continue;  // no IPv4 gateway on this path
+      result.push_back({static_cast<unsigned>(hop.interfaceIndex), hop.gateway, route.priority});
     }
   }
   return result;

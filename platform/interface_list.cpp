@@ -2,17 +2,11 @@
 
 #include <arpa/inet.h>
 #include <net/if.h>
-#include <netlink/addr.h>
-#include <netlink/cache.h>
-#include <netlink/route/addr.h>
-#include <netlink/route/link.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
-#include "platform/neighbour_netlink.h"
+#include "platform/route_socket.h"
 
 namespace platform {
 namespace {
@@ -37,44 +31,44 @@ std::optional<InterfaceInfo> FindInterface(Match match, bool* failed) {
 
 }  // namespace
 
-std::optional<std::vector<InterfaceInfo>> ReadInterfaces() {
-  RouteSocket sock;
-  if (!sock.ok()) return std::nullopt;
-  nl_cache* raw = nullptr;
-  if (rtnl_link_alloc_cache(sock.get(), AF_UNSPEC, &raw) < 0) return std::nullopt;
-  CachePtr links(raw);
-  raw = nullptr;
-  if (rtnl_addr_alloc_cache(sock.get(), &raw) < 0) return std::nullopt;
-  CachePtr addresses(raw);
-
+std::vector<InterfaceInfo> InterfacesOf(const std::vector<rtnl::Link>& links,
+                                        const std::vector<rtnl::Address>& addresses) {
   std::vector<InterfaceInfo> result;
-  for (nl_object* o = nl_cache_get_first(links.get()); o != nullptr; o = nl_cache_get_next(o)) {
-    auto* link = reinterpret_cast<rtnl_link*>(o);
+  for (const rtnl::Link& link : links) {
     InterfaceInfo info;
-    info.index = rtnl_link_get_ifindex(link);
-    if (const char* name = rtnl_link_get_name(link)) info.name = name;
-    const unsigned flags = rtnl_link_get_flags(link);
-    info.up = (flags & IFF_UP) != 0;
-    info.loopback = (flags & IFF_LOOPBACK) != 0;
-    info.hardwareType = static_cast<unsigned short>(rtnl_link_get_arptype(link));
-    if (nl_addr* hw = rtnl_link_get_addr(link)) {
-      info.hardwareLen = std::min<uint32_t>(nl_addr_get_len(hw), sizeof info.hardwareAddr);
-      std::memcpy(info.hardwareAddr, nl_addr_get_binary_addr(hw), info.hardwareLen);
-    }
+    info.index = link.index;
+    info.name = link.name;
+    info.up = (link.flags & IFF_UP) != 0;
+    info.loopback = (link.flags & IFF_LOOPBACK) != 0;
+    info.hardwareType = link.type;
+    info.hardwareLen = link.hardware.length;
+    std::copy_n(link.hardware.bytes.begin(), info.hardwareLen, info.hardwareAddr);
     result.push_back(std::move(info));
   }
-  std::sort(result.begin(), result.end(),
-            [](const InterfaceInfo& a, const InterfaceInfo& b) { return a.index < b.index; });
+  std::stable_sort(result.begin(), result.end(),
+                   [](const InterfaceInfo& a, const InterfaceInfo& b) { return a.index < b.index; });
 
-  for (nl_object* o = nl_cache_get_first(addresses.get()); o != nullptr; o = nl_cache_get_next(o)) {
-    auto* entry = reinterpret_cast<rtnl_addr*>(o);
-    if (rtnl_addr_get_family(entry) != AF_INET) continue;
-    const int index = rtnl_addr_get_ifindex(entry);
-    auto owner = std::find_if(result.begin(), result.end(), [index](const InterfaceInfo& i) { return i.index == index; });
+  for (const rtnl::Address& address : addresses) {
+    if (address.family != AF_INET) continue;
+    auto owner = std::find_if(result.begin(), result.end(),
+                              [&](const InterfaceInfo& i) { return i.index == address.interfaceIndex; });
     if (owner == result.end()) continue;  // the link went away between the two reads
-    owner->ipv4.push_back({Ipv4Of(rtnl_addr_get_local(entry)), MaskOfPrefix(rtnl_addr_get_prefixlen(entry))});
+    owner->ipv4.push_back({address.local, MaskOfPrefix(address.prefixLength)});
   }
   return result;
+}
+
+std::optional<std::vector<InterfaceInfo>> ReadInterfaces(RouteSocket& sock) {
+  std::vector<rtnl::Link> links;
+  std::vector<rtnl::Address> addresses;
+  if (Dump(sock, rtnl::LinkDumpRequest(), rtnl::ReadLink, &links) != 0) return std::nullopt;
+  if (Dump(sock, rtnl::AddressDumpRequest(), rtnl::ReadAddress, &addresses) != 0) return std::nullopt;
+  return InterfacesOf(links, addresses);
+}
+
+std::optional<std::vector<InterfaceInfo>> ReadInterfaces() {
+  RouteSocket sock;
+  return ReadInterfaces(sock);
 }
 
 std::optional<InterfaceInfo> InterfaceByIndex(int index, bool* failed) {

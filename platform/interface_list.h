@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtnetlink_messages.h"
+
 namespace platform {
+
+class RouteSocket;
 
 struct Ipv4Address {
   uint32_t address = 0;
@@ -30,8 +34,16 @@ struct InterfaceInfo {
 };
 
 // Every link in index order with its IPv4 addresses; nothing when the
-// kernel could not be asked (no descriptor, a netlink error).
+// kernel could not be asked (no descriptor, a netlink error). The first
+// form opens a socket of its own.
 std::optional<std::vector<InterfaceInfo>> ReadInterfaces();
+std::optional<std::vector<InterfaceInfo>> ReadInterfaces(RouteSocket& sock);
+
+// The interfaces that the kernel's link and address dumps describe: links
+// in index order, each with the IPv4 addresses given for its index (an
+// address of an index that no link has is left out).
+std::vector<InterfaceInfo> InterfacesOf(const std::vector<rtnl::Link>& links,
+                                        const std::vector<rtnl::Address>& addresses);
 
 // The interface with this index, or the one that carries ip as one of its
 // own addresses. Nothing when there is none, and also when the list could

@@ -1,14 +1,14 @@
 #pragma once
-// Route and neighbour queries shared by the ARP query and the neighbour
-// table. Internal to platform/: the programs use arp.h and
-// neighbour_table.h. Addresses in network byte order.
+// Route and neighbour queries and changes shared by the ARP query, the
+// neighbour table and the network helper, on one RouteSocket. Internal to
+// platform/ and the helper: the programs use arp.h and neighbour_table.h.
+// Errors are negative errno values; addresses in network byte order.
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/netlink_objects.h"
+#include "platform/route_socket.h"
+#include "platform/rtnetlink_messages.h"
 
 namespace platform {
 
@@ -29,27 +29,14 @@ struct NeighbourEntry {
   uint32_t hardwareLen = 0;
 };
 
-// An rtnetlink socket, connected on construction; ok() tells whether it is.
-class RouteSocket {
- public:
-  RouteSocket();
-  ~RouteSocket();
-  RouteSocket(const RouteSocket&) = delete;
-  RouteSocket& operator=(const RouteSocket&) = delete;
-  bool ok() const { return sock_ != nullptr; }
-  nl_sock* get() const { return sock_.get(); }
-
- private:
-  SockPtr sock_;
-};
-
-// Sends one request that changes the table and waits for the kernel's
-// acknowledgement: 0, or a libnl error (the kernel's refusal among them).
-int SendRequest(RouteSocket& sock, MsgPtr msg);
-
 // The kernel's route for destIp (RTM_GETROUTE), as "ip route get" shows it.
 // sourceIp 0 lets the kernel choose.
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp);
+
+// What the kernel's answer to that lookup means: its own address, on-link
+// through the first path's interface, through a gateway, or no single host
+// that could answer (broadcast, multicast, blackhole, unreachable).
+RouteToHost RouteToHostOf(const rtnl::Route& answer);
 
 // Reads one entry (RTM_GETNEIGH for ip on interfaceIndex): the entry, nothing
 // when the kernel holds none, or nothing with *error set when the query
@@ -57,15 +44,12 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp);
 std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip,
                                            int* error = nullptr);
 
-// The IPv4 address a libnl address holds, 0 when it holds none.
-uint32_t Ipv4Of(nl_addr* addr);
-
 // Deletes one entry; 0 when it is gone (also when it was not there).
 int DeleteNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip);
 
-// Dumps the table and calls visit for each IPv4 entry, in the kernel's
-// order. 0, or a libnl error when the table could not be read.
-int ForEachIpv4Neighbour(RouteSocket& sock, const std::function<void(rtnl_neigh*)>& visit);
+// The IPv4 entries of the table, in the kernel's order. 0 with *entries, or
+// a negative errno when the table could not be read.
+int ReadIpv4Neighbours(RouteSocket& sock, std::vector<rtnl::Neighbour>* entries);
 
 // The IPv4 entries of this network namespace's neighbour table.
 std::optional<int> CountIpv4Neighbours(RouteSocket& sock);

@@ -3,12 +3,9 @@
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
 #include <netinet/in.h>
-#include <netlink/addr.h>
-#include <netlink/errno.h>
-#include <netlink/route/neighbour.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 
 #include "platform/arp_packet.h"
 #include "platform/neighbour_netlink.h"
@@ -29,17 +26,18 @@ int TypeOfState(int state) {
 int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
   rows.clear();
   RouteSocket sock;
-  return ForEachIpv4Neighbour(sock, [&](rtnl_neigh* neigh) {
+  std::vector<rtnl::Neighbour> entries;
+  if (const int error = ReadIpv4Neighbours(sock, &entries); error != 0) return error;
+  for (const rtnl::Neighbour& entry : entries) {
     NeighbourRow row;
-    row.interfaceIndex = static_cast<uint32_t>(rtnl_neigh_get_ifindex(neigh));
-    row.address = Ipv4Of(rtnl_neigh_get_dst(neigh));
-    if (nl_addr* ll = rtnl_neigh_get_lladdr(neigh)) {
-      row.physLen = std::min<uint32_t>(nl_addr_get_len(ll), sizeof row.physAddr);
-      std::memcpy(row.physAddr, nl_addr_get_binary_addr(ll), row.physLen);
-    }
-    row.type = TypeOfState(rtnl_neigh_get_state(neigh));
+    row.interfaceIndex = static_cast<uint32_t>(entry.interfaceIndex);
+    row.address = entry.destination;
+    row.physLen = entry.hardware.length;
+    std::copy_n(entry.hardware.bytes.begin(), row.physLen, row.physAddr);
+    row.type = TypeOfState(entry.state);
     rows.push_back(row);
-  });
+  }
+  return 0;
 }
 
 int FlushNeighbourTable(uint32_t interfaceIndex) {
@@ -55,14 +53,14 @@ int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
     if (std::optional<int> result = AddStaticThroughHelper(*helper, ipText, macText)) return *result;
   }
   in_addr ip{};
-  if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return -NLE_INVAL;
+  if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return -EINVAL;
   std::optional<MacAddress> mac = ParseMacText(macText);
-  if (!mac) return -NLE_INVAL;
+  if (!mac) return -EINVAL;
 
   RouteSocket sock;
-  if (!sock.ok()) return -NLE_BAD_SOCK;
+  if (!sock.ok()) return -EBADF;
   RouteToHost route = LookUpRoute(sock, ip.s_addr, 0);
-  if (route.kind != RouteToHost::kOnLink) return -NLE_NOADDR;
+  if (route.kind != RouteToHost::kOnLink) return -EHOSTUNREACH;
   return AddPermanentNeighbour(sock, route.interfaceIndex, ip.s_addr, mac->data(), static_cast<uint32_t>(mac->size()));
 }
 

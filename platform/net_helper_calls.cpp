@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netlink/errno.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -21,11 +21,11 @@ using helper::Result;
 using std::chrono::milliseconds;
 
 // Negative results of the neighbour-table calls, as the in-process calls
-// give them (libnl's errors): a malformed or refused entry, an address with
-// no on-link route, anything else.
-constexpr int kRefusedEntry = -NLE_INVAL;
-constexpr int kNotOnLinkEntry = -NLE_NOADDR;
-constexpr int kFailedEntry = -NLE_FAILURE;
+// give them (negative errno values): a malformed or refused entry, an
+// address with no on-link route, anything else.
+constexpr int kRefusedEntry = -EINVAL;
+constexpr int kNotOnLinkEntry = -EHOSTUNREACH;
+constexpr int kFailedEntry = -EIO;
 
 // The helper's answer, or why there is none: nothing when it is gone (the
 // caller goes in-process), a failed answer when it did not answer in time.

@@ -23,18 +23,27 @@ namespace helpertest {
 class HelperProcess {
  public:
   // Starts the helper; `descriptor3` replaces the socket pair when given
-  // (for a helper started the wrong way).
-  explicit HelperProcess(std::optional<int> descriptor3 = std::nullopt) {
+  // (for a helper started the wrong way). `environment` ("NAME=value") is
+  // all it gets, empty as the programs give it unless a test says
+  // otherwise; `output`, when given, receives its stdout and stderr.
+  explicit HelperProcess(std::optional<int> descriptor3 = std::nullopt, std::vector<std::string> environment = {},
+                         int output = -1) {
     int pair[2] = {-1, -1};
     if (!descriptor3 && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
     const int theirs = descriptor3 ? *descriptor3 : pair[1];
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+    if (output >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output, 1);
+      posix_spawn_file_actions_adddup2(&actions, output, 2);
+    }
     char name[] = "lantrova-net-helper";
     char* argv[] = {name, nullptr};
-    char* envp[] = {nullptr};
-    if (posix_spawn(&pid_, LANTROVA_NET_HELPER, &actions, nullptr, argv, envp) != 0) pid_ = -1;
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, LANTROVA_NET_HELPER, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (!descriptor3) {
       close(pair[1]);

@@ -1,22 +1,62 @@
-// libFuzzer target: the network helper's request reader and its checks on
-// any bytes. A record the reader accepts is written back as the very same
-// bytes (the reader keeps nothing it would not write).
+// libFuzzer target: what the network helper reads from outside, each on
+// the same bytes: its peer's request records, with their checks, and the
+// kernel's rtnetlink answers. A record the reader accepts is written back
+// as the very same bytes (the reader keeps nothing it would not write); the
+// answer readers keep to the bytes they get and to the sizes they promise.
+#include <net/if.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "platform/net_helper_wire.h"
+#include "platform/rtnetlink_messages.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void ReadPeerRecord(std::span<const uint8_t> record) {
   using namespace platform::helper;
-  const std::span<const uint8_t> record(data, size);
   (void)RecordId(record);
   const auto request = ReadRequest(record);
-  if (!request) return 0;
+  if (!request) return;
   (void)CheckRequest(*request);
   const auto written = WriteRequest(*request);
-  if (written.size() != size || std::memcmp(written.data(), data, size) != 0) std::abort();
+  if (written.size() != record.size() || std::memcmp(written.data(), record.data(), record.size()) != 0) std::abort();
+}
+
+// The bytes as one datagram from the kernel: split into messages, each
+// given to every reader, and read by an exchange under the first message's
+// sequence number, as the helper's socket reads its answers.
+void ReadKernelAnswers(std::span<const uint8_t> datagram) {
+  using namespace platform::rtnl;
+  bool malformed = false;
+  const std::vector<Message> messages = SplitDatagram(datagram, &malformed);
+  for (const Message& m : messages) {
+    if (m.payload.data() < datagram.data() || m.payload.data() + m.payload.size() > datagram.data() + datagram.size()) {
+      std::abort();
+    }
+    if (const auto n = ReadNeighbour(m); n && n->hardware.length > n->hardware.bytes.size()) std::abort();
+    if (const auto link = ReadLink(m); link && (link->name.size() >= IFNAMSIZ || link->hardware.length > 8)) std::abort();
+    (void)ReadRoute(m);
+    (void)ReadAddress(m);
+    (void)ReadNeighbourTableInfo(m);
+  }
+  AnswerReader reader(messages.empty() ? 0 : messages.front().sequence);
+  size_t handedOver = 0;
+  reader.Read(datagram, [&](const Message&) { ++handedOver; });
+  if (handedOver > messages.size()) std::abort();
+  // A finished exchange reads nothing more.
+  if (reader.finished()) reader.Read(datagram, [](const Message&) { std::abort(); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  ReadPeerRecord(bytes);
+  ReadKernelAnswers(bytes);
   return 0;
 }
