@@ -327,8 +327,9 @@ Answer HelperLoop::HandleFlush(uint32_t id, const FlushRequest& request) {
 
 // An address is pinned only to the MAC it gave in a reply to the helper's
 // own request on the interface that reaches it: a recent one, else the
-// answer to one request asked now. Nothing else of the table changes: an
-// existing permanent entry stays as it is.
+// answer to one request asked now. An existing permanent entry is read
+// first and decides alone: the same MAC again changes nothing, another MAC
+// is never written over it.
 std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
   const Clock::time_point now = Clock::now();
   const std::optional<std::vector<platform::Ipv4Address>> own = interfaces_.MachineAddresses(now);
@@ -336,10 +337,13 @@ std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentReque
   if (CheckPin(request.address, request.mac, *own) != PinVerdict::kAllowed) {
     return Reply(id, Op::kAddPermanent, Result::kRefused);
   }
-  if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
   const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.address, 0);
   if (route.kind == platform::RouteToHost::kLookupFailed) return Reply(id, Op::kAddPermanent, Result::kFailed);
   if (route.kind != platform::RouteToHost::kOnLink) return Reply(id, Op::kAddPermanent, Result::kNotOnLink);
+  if (const std::optional<Result> decided = ExistingEntryDecides(route.interfaceIndex, request.address, request.mac)) {
+    return Reply(id, Op::kAddPermanent, *decided);
+  }
+  if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
 
   const std::optional<platform::MacAddress> heard = recent_.Find(route.interfaceIndex, request.address, now);
   if (heard && *heard == request.mac) return Pin(id, route.interfaceIndex, request.address, request.mac);
@@ -354,22 +358,27 @@ std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentReque
   return std::nullopt;
 }
 
-Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac) {
+std::optional<Result> HelperLoop::ExistingEntryDecides(int interfaceIndex, uint32_t address,
+                                                       const platform::MacAddress& mac) {
   int error = 0;
-  const std::optional<platform::NeighbourEntry> entry = platform::GetNeighbour(sockets_.admin(), interfaceIndex,
-                                                                               address, &error);
-  if (error != 0) return Reply(id, Op::kAddPermanent, Result::kFailed);
-  if (entry && (entry->state & NUD_PERMANENT) != 0) {
-    // Someone's permanent entry: the same again changes nothing, another
-    // MAC is never written over it.
-    const bool same = entry->hardwareLen == mac.size() && std::equal(mac.begin(), mac.end(), entry->hardwareAddr);
-    return Reply(id, Op::kAddPermanent, same ? Result::kOk : Result::kRefused);
+  const std::optional<platform::NeighbourEntry> entry =
+      platform::GetNeighbour(sockets_.admin(), interfaceIndex, address, &error);
+  if (error != 0) return Result::kFailed;
+  if (!entry || (entry->state & NUD_PERMANENT) == 0) return std::nullopt;
+  const bool same = entry->hardwareLen == mac.size() && std::equal(mac.begin(), mac.end(), entry->hardwareAddr);
+  return same ? Result::kOk : Result::kRefused;
+}
+
+Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac) {
+  // Read again: an ARP exchange may have passed since the first look.
+  if (const std::optional<Result> decided = ExistingEntryDecides(interfaceIndex, address, mac)) {
+    return Reply(id, Op::kAddPermanent, *decided);
   }
   if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
   EffectiveCapability admin(CAP_NET_ADMIN);
   // A learnt entry of the address is replaced by the permanent one.
-  error = platform::AddPermanentNeighbour(sockets_.admin(), interfaceIndex, address, mac.data(),
-                                          static_cast<uint32_t>(mac.size()));
+  const int error = platform::AddPermanentNeighbour(sockets_.admin(), interfaceIndex, address, mac.data(),
+                                                    static_cast<uint32_t>(mac.size()));
   if (error != 0) return Reply(id, Op::kAddPermanent, Result::kFailed);
   ++entriesMade_;
   return Reply(id, Op::kAddPermanent, Result::kOk);

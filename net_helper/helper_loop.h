@@ -84,6 +84,11 @@ class HelperLoop {
   std::optional<platform::helper::Result> StartArpRequest(uint32_t id, uint32_t target, uint32_t source,
                                                           const platform::RouteToHost& route,
                                                           std::optional<platform::MacAddress> pinTo);
+  // kOk or kRefused when a permanent entry of the address stands already
+  // (the same MAC, or another), kFailed when it cannot be read; nothing when
+  // there is none.
+  std::optional<platform::helper::Result> ExistingEntryDecides(int interfaceIndex, uint32_t address,
+                                                               const platform::MacAddress& mac);
   // Makes the permanent entry once the address has answered with its MAC.
   platform::helper::Answer Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac);
   TokenBucket& BucketOf(platform::helper::Op op);

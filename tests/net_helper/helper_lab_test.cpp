@@ -7,6 +7,8 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -265,7 +267,13 @@ TEST_F(HelperLab, ManyRequestsShareItsSockets) {
   EXPECT_LE(most, before + 2) << "descriptors grew with the requests";
 }
 
+// The cap on waiting requests holds whatever their rate: echo requests that
+// never get an answer, sent a little slower than their bucket refills so
+// that only the cap can refuse them.
 TEST_F(HelperLab, TooManyPendingRequestsAreBusy) {
+  // A permanent entry to a MAC nobody holds: no resolution that could fail
+  // and end the waits early, no answer.
+  ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, "02-4C-54-01-01-23"), 0);
   // Our reader keeps up, so the helper never blocks on its answers.
   std::atomic<int> busy{0};
   std::atomic<bool> stop{false};
@@ -275,16 +283,21 @@ TEST_F(HelperLab, TooManyPendingRequestsAreBusy) {
       if (answer && answer->result == Result::kBusy) ++busy;
     }
   });
-  const int requests = 4096 + 16;
+  constexpr int kOverTheCap = 16;
+  const int requests = 4096 + kOverTheCap;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < requests; ++i) {
-    Request request = EchoTo(netlab::kSilentLan1, 5000);
+    // The echo bucket's burst at once, then 480 a second against its 500.
+    const int paced = std::max(0, i - 512);
+    std::this_thread::sleep_until(start + std::chrono::microseconds(paced * 1000000LL / 480));
+    Request request = EchoTo(kFreeLan1, kMaxEchoTimeoutMs);
     request.id = static_cast<uint32_t>(i + 1);
     ASSERT_TRUE(helper_.Send(request));
   }
-  for (int waited = 0; busy.load() < 16 && waited < 5000; waited += 10) usleep(10000);
+  for (int waited = 0; busy.load() < kOverTheCap && waited < 5000; waited += 10) usleep(10000);
   stop = true;
   reader.join();
-  EXPECT_EQ(busy.load(), 16);
+  EXPECT_EQ(busy.load(), kOverTheCap);
 }
 
 TEST_F(HelperLab, KeepsOnlyNetAdminPermittedAndNothingEffective) {
