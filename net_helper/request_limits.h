@@ -28,8 +28,10 @@ inline constexpr BucketSize kEchoBucket{512, 500};
 inline constexpr BucketSize kFlushBucket{4, 1};
 // Permanent entries (each a route lookup, an entry read and an add; no
 // packet, but every change is told to every listener of the table). The
-// static-ARP list asks one after the other.
-inline constexpr BucketSize kEntryBucket{1024, 2000};
+// static-ARP list asks one after the other, about 18,000 a second when
+// every host answered the scan: a list of up to 4,096 hosts goes at once, a
+// longer one waits its turn (a whole /16, 65,534 hosts, in 16 s).
+inline constexpr BucketSize kEntryBucket{4096, 4000};
 
 // Permanent entries one helper process makes: a static-ARP list of a /16
 // has at most 65,534 hosts. Permanent entries are exempt from the kernel's

@@ -337,6 +337,8 @@ TEST_F(HelperRulesLab, AnEchoFloodIsHeldToItsBucketWhileAScanFindsEveryHost) {
   EXPECT_EQ(scanAnswers.load(), scanned);
   EXPECT_EQ(found, live);
   const double allowed = net_helper::kEchoBucket.burst + net_helper::kEchoBucket.perSecond * seconds;
+  // A flood at all: more asked (and answered) than the bucket lets through.
+  ASSERT_GT(echoAnswers.load(), 2 * allowed) << "the peer asked too slowly to try the bucket";
   EXPECT_GT(echoBusy.load(), 0) << "the flood was not refused at all";
   EXPECT_GE(sent.count(), net_helper::kEchoBucket.burst) << "the echoes the bucket allows were not sent";
   EXPECT_LE(sent.count(), allowed + 10) << sent.count() << " echo requests in " << seconds << " s";
