@@ -33,18 +33,6 @@ PRINT_TABLE_ROWS_BY_NAME()
 using helpertest::FailingCall;
 using helpertest::HelperProcess;
 
-// Makes `call` fail with `error` in this process from now on (a child's).
-void InjectFailure(FailingCall failing) {
-  sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(failing.call), 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(failing.error) & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-  if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(125);
-}
-
 TEST(HelperFailsClosed, ACloseRangeThatFailsEndsIt) {
   REQUIRE_LAB();
   HelperProcess helper(FailingCall{__NR_close_range, EPERM}, -1);
@@ -77,7 +65,7 @@ TEST(HelperFailsClosed, SocketsWhoseCapabilityCannotBeDroppedAreNotOk) {
   REQUIRE_LAB();
   EXPECT_EXIT(
       {
-        InjectFailure({__NR_capset, EPERM});
+        if (!helpertest::InjectedFailure({__NR_capset, EPERM}).Install()) _exit(125);
         net_helper::HelperSockets sockets;
         _exit(sockets.arp() >= 0 && sockets.icmp() >= 0 ? (sockets.ok() ? 0 : 3) : 4);
       },

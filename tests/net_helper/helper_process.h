@@ -33,6 +33,31 @@ struct FailingCall {
   int error;  // errno the call returns
 };
 
+// The filter that makes one call fail, built up front so that a child
+// after fork only has to install it (async-signal-safe).
+class InjectedFailure {
+ public:
+  explicit InjectedFailure(FailingCall failing)
+      : code_{
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(failing.call), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(failing.error) & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        },
+        program_{static_cast<unsigned short>(sizeof code_ / sizeof code_[0]), code_} {}
+  InjectedFailure(const InjectedFailure&) = delete;
+  InjectedFailure& operator=(const InjectedFailure&) = delete;
+  // For this process from now on, and what it executes. As root no
+  // no_new_privs is needed.
+  bool Install() const { return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_) == 0; }
+
+ private:
+  sock_filter code_[6];
+  sock_fprog program_;
+};
+
 class HelperProcess {
  public:
   // Starts the helper with `failing` injected and `inherited` left open for
@@ -40,16 +65,7 @@ class HelperProcess {
   HelperProcess(FailingCall failing, int inherited) {
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
-    // Built before the fork: the child only calls what is safe there.
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(failing.call), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(failing.error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    const InjectedFailure filter(failing);
     char name[] = "lantrova-net-helper";
     char* argv[] = {name, nullptr};
     char* envp[] = {nullptr};
@@ -58,8 +74,7 @@ class HelperProcess {
       // dup2 clears close-on-exec on the copies (and fcntl where it is none).
       if (pair[1] == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(pair[1], 3) != 3) _exit(120);
       if (inherited >= 0 && dup2(inherited, 7) != 7) _exit(121);
-      // As root no no_new_privs is needed for a filter.
-      if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(122);
+      if (!filter.Install()) _exit(122);
       execve(LANTROVA_NET_HELPER, argv, envp);
       _exit(123);
     }
