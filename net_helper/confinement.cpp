@@ -17,7 +17,7 @@ namespace net_helper {
 #ifndef LANTROVA_NO_SECCOMP
 namespace {
 
-// One allowed call, with at most one condition on its arguments.
+// One allowed call, and the conditions on its arguments that must all hold.
 struct Allowed {
   int call;
   std::vector<scmp_arg_cmp> only = {};
@@ -40,7 +40,9 @@ std::vector<Allowed> AllowList() {
       {SCMP_SYS(clock_gettime), {}, "deadlines and rate buckets (when the vDSO is not used)"},
       {SCMP_SYS(gettimeofday), {}, "the same for the C library's own clocks"},
       {SCMP_SYS(getpid), {}, "netlink port numbers"},
-      {SCMP_SYS(socket), {SCMP_A0(SCMP_CMP_EQ, AF_NETLINK)}, "rtnetlink sockets only: no new raw or packet socket"},
+      {SCMP_SYS(socket),
+       {SCMP_A0(SCMP_CMP_EQ, AF_NETLINK), SCMP_A2(SCMP_CMP_EQ, NETLINK_ROUTE)},
+       "rtnetlink sockets only: no new raw, packet, internet or other netlink socket"},
       {SCMP_SYS(bind), {}, "binding a new rtnetlink socket"},
       {SCMP_SYS(getsockname), {}, "reading the port the kernel gave it"},
       {SCMP_SYS(setsockopt), {SCMP_A1(SCMP_CMP_EQ, SOL_SOCKET)}, "buffer sizes of a new rtnetlink socket"},
@@ -63,7 +65,8 @@ std::vector<Allowed> AllowList() {
 bool InstallAllowList() {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) return false;
-  bool ok = true;
+  // A call through another architecture's entry (int 0x80, x32) ends it too.
+  bool ok = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0;
   for (const Allowed& a : AllowList()) {
     ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, a.call, static_cast<unsigned>(a.only.size()),
                                       a.only.data()) == 0;

@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         CallCase{"InternetSocket", [] { return static_cast<long>(socket(AF_INET, SOCK_DGRAM, 0)); }, false},
         CallCase{"PacketSocket", [] { return static_cast<long>(socket(AF_PACKET, SOCK_RAW, 0)); }, false},
+        CallCase{"NetfilterSocket", [] { return static_cast<long>(socket(AF_NETLINK, SOCK_RAW, NETLINK_NETFILTER)); },
+                 false},
         CallCase{"ExecutableMemory",
                  [] {
                    return static_cast<long>(reinterpret_cast<intptr_t>(
