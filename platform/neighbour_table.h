@@ -28,7 +28,7 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows);
 // Deletes every IPv4 neighbour entry of one interface, static ones included.
 // Returns 0 on success. Needs CAP_NET_ADMIN. Through the network helper
 // (net_means.h) only the entries the kernel learnt go; static entries stay,
-// which the scan puts back anyway.
+// and the scan has nothing to put back (RestoreStaticEntry).
 int FlushNeighbourTable(uint32_t interfaceIndex);
 
 // AddStaticArpEntry's result when the network helper refused the entry
