@@ -400,8 +400,9 @@ void HelperLoop::ReadArpReplies() {
     if (!answered.empty()) recent_.Note(from.sll_ifindex, frame->senderIp, frame->senderMac, Clock::now());
     for (const PendingArp& request : answered) {
       if (request.pinTo) {
-        Send(*request.pinTo == frame->senderMac ? Pin(request.id, request.interfaceIndex, request.target, frame->senderMac)
-                                                : Reply(request.id, Op::kAddPermanent, Result::kUnconfirmed));
+        const bool confirmed = *request.pinTo == frame->senderMac;
+        Send(confirmed ? Pin(request.id, request.interfaceIndex, request.target, frame->senderMac)
+                       : Reply(request.id, Op::kAddPermanent, Result::kUnconfirmed));
         continue;
       }
       Answer answer = Reply(request.id, Op::kArp, Result::kOk);

@@ -181,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"PinSilentAddress", Bytes(Permanent(kFreeLan1, "02-4C-54-01-01-23")), Result::kUnconfirmed,
                        [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan1)).has_value()); }},
         // No interface can be named any more: the old record is no request.
-        ValidationCase{"PinByIndexOfTheFirstVersion", [] { return PermanentByIndexOfTheFirstVersion(IndexOf("eth0"), kFreeLan3); },
-                       Result::kRefused, [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan3)).has_value()); }},
+        ValidationCase{"PinByIndexOfTheFirstVersion",
+                       [] { return PermanentByIndexOfTheFirstVersion(IndexOf("eth0"), kFreeLan3); }, Result::kRefused,
+                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan3)).has_value()); }},
         // Records that are not what the programs send.
         ValidationCase{"RecordOneShort", Spoilt(ArpFor(netlab::kAlpha.ip), [](auto& b) { b.pop_back(); }),
                        Result::kRefused},

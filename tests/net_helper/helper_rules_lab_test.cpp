@@ -233,6 +233,27 @@ TEST_F(HelperRulesLab, TenThousandPinsOfOffLinkOrSilentAddressesLeaveNothing) {
   EXPECT_EQ(statics(after), statics(before));
 }
 
+// Flushes asked at once: the bucket's burst is done, the rest answered busy
+// (the scan flushes once as it starts).
+TEST_F(HelperRulesLab, FlushesAreHeldToTheirBucket) {
+  constexpr int kAsked = 40;
+  const auto start = std::chrono::steady_clock::now();
+  const auto lan2 = static_cast<uint32_t>(arplab::IndexOf("eth1"));
+  for (int i = 0; i < kAsked; ++i) ASSERT_TRUE(helper_.Send(Request{static_cast<uint32_t>(i + 1), FlushRequest{lan2}}));
+  int done = 0;
+  int busy = 0;
+  for (int i = 0; i < kAsked; ++i) {
+    const auto answer = helper_.Receive();
+    ASSERT_TRUE(answer.has_value());
+    done += answer->result == Result::kOk;
+    busy += answer->result == Result::kBusy;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(done, net_helper::kFlushBucket.burst);
+  EXPECT_LE(done, net_helper::kFlushBucket.burst + net_helper::kFlushBucket.perSecond * seconds + 1);
+  EXPECT_EQ(done + busy, kAsked);
+}
+
 // Counts the ICMP echo requests that leave the scanner's LAN 1 interface
 // for one address, from the kernel's copy of each outgoing frame.
 class EchoRequestCounter {
