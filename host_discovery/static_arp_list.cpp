@@ -6,6 +6,7 @@
 
 #include "host_discovery/scan_rules.h"
 #include "platform/arp_packet.h"
+#include "platform/neighbour_table.h"
 #include "platform/netlink_errors.h"
 
 namespace host_discovery {
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kMadeText = "ARP静态列表已生成";
 constexpr const char* kMadeBoxText = "ARP静态列表已生成，可用arp -a命令查看结果，跨网段地址已被排除";
 constexpr const char* kNotPermittedReason = "程序没有修改ARP缓存的权限（cap_net_admin）";
+constexpr const char* kUnconfirmedReason = "主机未以所列MAC应答本机的ARP请求";
 constexpr const char* kOtherFailureReason = "系统拒绝了这些条目（网络接口可能已不可用）";
 
 // The scan puts a space after the address of a row that follows a refused
@@ -61,8 +63,12 @@ std::string StaticArpStatusText(const StaticArpOutcome& outcome) {
 std::string StaticArpBoxText(const StaticArpOutcome& outcome) {
   if (outcome.failed == 0) return kMadeBoxText;
   std::string reasons;
-  if (outcome.notPermitted) reasons = kNotPermittedReason;
-  if (outcome.otherFailure) reasons += std::string(reasons.empty() ? "" : "；") + kOtherFailureReason;
+  auto add = [&reasons](bool applies, const char* reason) {
+    if (applies) reasons += std::string(reasons.empty() ? "" : "；") + reason;
+  };
+  add(outcome.notPermitted, kNotPermittedReason);
+  add(outcome.unconfirmed, kUnconfirmedReason);
+  add(outcome.otherFailure, kOtherFailureReason);
   char text[512];
   std::snprintf(text, sizeof text,
                 "ARP静态列表有%d条未能生成（共%d条），原因：%s。"
@@ -108,7 +114,13 @@ void StaticArpList::StaticArpThread() {
       continue;
     }
     ++outcome.failed;
-    (platform::IsPermissionRefusal(result) ? outcome.notPermitted : outcome.otherFailure) = true;
+    if (platform::IsPermissionRefusal(result)) {
+      outcome.notPermitted = true;
+    } else if (result == platform::kStaticEntryUnconfirmed) {
+      outcome.unconfirmed = true;
+    } else {
+      outcome.otherFailure = true;
+    }
   }
 
   dialog.SetControlText(kStatusTextId, StaticArpStatusText(outcome));

@@ -45,6 +45,7 @@ struct StaticArpOutcome {
   int failed = 0;
   bool notPermitted = false;  // some failed for want of privilege
   bool otherFailure = false;  // some failed for another reason
+  bool unconfirmed = false;   // some hosts did not answer with their listed MAC
 };
 
 // The status line and the completion box: the plain completion texts when

@@ -7,6 +7,7 @@
 #include <linux/if_arp.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <linux/neighbour.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 
 #include "net_helper/capabilities.h"
+#include "net_helper/pin_rules.h"
 #include "platform/icmp_echo.h"
 #include "platform/icmp_packet.h"
 
@@ -90,18 +92,31 @@ HelperSockets::HelperSockets() {
     // that can answer an echo come through (a set bit drops a type).
     icmp_filter filter{};
     filter.data = ~platform::icmp::EchoAnswerTypes();
-    setsockopt(icmp_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    if (setsockopt(icmp_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
+      close(icmp_);
+      icmp_ = -1;
+    }
   }
   {
     EffectiveCapability admin(CAP_NET_ADMIN);
     admin_.emplace();
   }
-  DropPermitted(CAP_NET_RAW);  // every raw socket we need is made
+  // Every raw socket we need is made. A helper that could not let the
+  // capability go must not serve with it (ok() says so).
+  rawDropped_ = DropPermitted(CAP_NET_RAW);
 }
 
 HelperSockets::~HelperSockets() {
   if (arp_ >= 0) close(arp_);
   if (icmp_ >= 0) close(icmp_);
+}
+
+bool InterfaceCache::Read(Clock::time_point now) {
+  std::optional<std::vector<InterfaceInfo>> read = platform::ReadInterfaces(sock_);
+  if (!read) return false;
+  interfaces_ = std::move(*read);
+  readAt_ = now;
+  return true;
 }
 
 template <typename Match>
@@ -116,11 +131,16 @@ std::optional<InterfaceInfo> InterfaceCache::Find(Match match, Clock::time_point
     if (auto found = search()) return found;
   }
   // Stale, or a miss that a newer list may fill: read once more.
-  if (std::optional<std::vector<InterfaceInfo>> read = platform::ReadInterfaces(sock_)) {
-    interfaces_ = std::move(*read);
-    readAt_ = now;
-  }
+  Read(now);
   return search();
+}
+
+std::optional<std::vector<platform::Ipv4Address>> InterfaceCache::MachineAddresses(Clock::time_point now) {
+  const bool fresh = readAt_ && now - *readAt_ < kInterfaceListAge;
+  if (!fresh && !Read(now)) return std::nullopt;
+  std::vector<platform::Ipv4Address> addresses;
+  for (const InterfaceInfo& i : interfaces_) addresses.insert(addresses.end(), i.ipv4.begin(), i.ipv4.end());
+  return addresses;
 }
 
 std::optional<InterfaceInfo> InterfaceCache::ByIndex(int index, Clock::time_point now) {
@@ -203,6 +223,8 @@ void HelperLoop::Handle(std::span<const uint8_t> record) {
     answer = Reply(id, op, Result::kRefused);
   } else if (waits && arp_.size() + echo_.size() >= kMaxPendingRequests) {
     answer = Reply(id, op, Result::kBusy);
+  } else if (!BucketOf(op).Take(Clock::now())) {
+    answer = Reply(id, op, Result::kBusy);
   } else if (const auto* arp = std::get_if<ArpRequest>(&request->body)) {
     answer = HandleArp(id, *arp);
   } else if (const auto* echo = std::get_if<EchoRequest>(&request->body)) {
@@ -215,15 +237,25 @@ void HelperLoop::Handle(std::span<const uint8_t> record) {
   if (answer) Send(*answer);
 }
 
+TokenBucket& HelperLoop::BucketOf(Op op) {
+  switch (op) {
+    case Op::kArp: return arpBucket_;
+    case Op::kEcho: return echoBucket_;
+    case Op::kFlushDynamic: return flushBucket_;
+    case Op::kAddPermanent:
+    case Op::kHello: break;
+  }
+  return entryBucket_;
+}
+
 std::optional<Answer> HelperLoop::HandleArp(uint32_t id, const ArpRequest& request) {
-  const Clock::time_point now = Clock::now();
   const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.target, request.source);
   switch (route.kind) {
     case platform::RouteToHost::kLookupFailed:
       return Reply(id, Op::kArp, Result::kFailed);
     case platform::RouteToHost::kOwnAddress: {
       // Our own address answers with its interface's address, no traffic.
-      const std::optional<InterfaceInfo> own = interfaces_.Owning(request.target, now);
+      const std::optional<InterfaceInfo> own = interfaces_.Owning(request.target, Clock::now());
       if (!own || own->hardwareLen == 0) return Reply(id, Op::kArp, Result::kNotOnLink);
       Answer answer = Reply(id, Op::kArp, Result::kOk);
       answer.hardwareLength = static_cast<uint8_t>(std::min<uint32_t>(own->hardwareLen, kMaxHardwareLength));
@@ -235,29 +267,38 @@ std::optional<Answer> HelperLoop::HandleArp(uint32_t id, const ArpRequest& reque
     default:
       return Reply(id, Op::kArp, Result::kNotOnLink);
   }
-  const std::optional<InterfaceInfo> iface = interfaces_.ByIndex(route.interfaceIndex, now);
-  if (!iface) return Reply(id, Op::kArp, Result::kFailed);
-  if (!IsEthernet(*iface)) return Reply(id, Op::kArp, Result::kUnsupported);
+  if (const std::optional<Result> failed = StartArpRequest(id, request.target, request.source, route, std::nullopt)) {
+    return Reply(id, Op::kArp, *failed);
+  }
+  return std::nullopt;
+}
+
+std::optional<Result> HelperLoop::StartArpRequest(uint32_t id, uint32_t target, uint32_t source,
+                                                  const platform::RouteToHost& route,
+                                                  std::optional<platform::MacAddress> pinTo) {
+  const std::optional<InterfaceInfo> iface = interfaces_.ByIndex(route.interfaceIndex, Clock::now());
+  if (!iface) return Result::kFailed;
+  if (!IsEthernet(*iface)) return Result::kUnsupported;
   // The request names us as its sender: only an address of this interface,
   // never one a peer asks for (receivers learn the pair from the request).
-  uint32_t source = request.source != 0 ? request.source : route.preferredSource;
+  if (source == 0) source = route.preferredSource;
   if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
   const bool own = std::any_of(iface->ipv4.begin(), iface->ipv4.end(),
                                [source](const platform::Ipv4Address& a) { return a.address == source; });
-  if (!own) return Reply(id, Op::kArp, Result::kRefused);
+  if (!own) return Result::kRefused;
 
   platform::MacAddress mac{};
   std::copy_n(iface->hardwareAddr, mac.size(), mac.begin());
-  const platform::ArpFrameBytes frame = platform::MarshalArpRequest(mac, source, request.target);
-  if (!SendFrame(sockets_.arp(), iface->index, frame)) return Reply(id, Op::kArp, Result::kFailed);
-  arp_.Add(id, request.target, iface->index, frame, Clock::now());
+  const platform::ArpFrameBytes frame = platform::MarshalArpRequest(mac, source, target);
+  if (!SendFrame(sockets_.arp(), iface->index, frame)) return Result::kFailed;
+  arp_.Add(id, target, iface->index, frame, Clock::now(), pinTo);
   return std::nullopt;
 }
 
 std::optional<Answer> HelperLoop::HandleEcho(uint32_t id, const EchoRequest& request) {
   const Clock::time_point now = Clock::now();
   const std::optional<uint16_t> sequence =
-      echo_.Add(id, request.target, now, now + std::chrono::milliseconds(request.timeoutMs));
+      echo_.Add(id, request.target, now, now + std::chrono::milliseconds(EchoWaitMs(request.timeoutMs)));
   if (!sequence) return Reply(id, Op::kEcho, Result::kBusy);
   const std::vector<uint8_t> message = platform::icmp::BuildEchoRequest(identifier_, *sequence, request.payload);
   sockaddr_in to{};
@@ -285,21 +326,63 @@ Answer HelperLoop::HandleFlush(uint32_t id, const FlushRequest& request) {
   return Reply(id, Op::kFlushDynamic, error == 0 ? Result::kOk : Result::kFailed);
 }
 
-Answer HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
-  int interfaceIndex = static_cast<int>(request.interfaceIndex);
-  if (interfaceIndex == 0) {
-    // Placed by route, as the static-ARP list does: on-link only.
-    const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.address, 0);
-    if (route.kind == platform::RouteToHost::kLookupFailed) return Reply(id, Op::kAddPermanent, Result::kFailed);
-    if (route.kind != platform::RouteToHost::kOnLink) return Reply(id, Op::kAddPermanent, Result::kNotOnLink);
-    interfaceIndex = route.interfaceIndex;
-  } else if (!interfaces_.ByIndex(interfaceIndex, Clock::now())) {
+// An address is pinned only to the MAC it gave in a reply to the helper's
+// own request on the interface that reaches it: a recent one, else the
+// answer to one request asked now. An existing permanent entry is read
+// first and decides alone: the same MAC again changes nothing, another MAC
+// is never written over it.
+std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
+  const Clock::time_point now = Clock::now();
+  const std::optional<std::vector<platform::Ipv4Address>> own = interfaces_.MachineAddresses(now);
+  if (!own) return Reply(id, Op::kAddPermanent, Result::kFailed);
+  if (CheckPin(request.address, request.mac, *own) != PinVerdict::kAllowed) {
     return Reply(id, Op::kAddPermanent, Result::kRefused);
   }
+  const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.address, 0);
+  if (route.kind == platform::RouteToHost::kLookupFailed) return Reply(id, Op::kAddPermanent, Result::kFailed);
+  if (route.kind != platform::RouteToHost::kOnLink) return Reply(id, Op::kAddPermanent, Result::kNotOnLink);
+  if (const std::optional<Result> decided = ExistingEntryDecides(route.interfaceIndex, request.address, request.mac)) {
+    return Reply(id, Op::kAddPermanent, *decided);
+  }
+  if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
+
+  const std::optional<platform::MacAddress> heard = recent_.Find(route.interfaceIndex, request.address, now);
+  if (heard && *heard == request.mac) return Pin(id, route.interfaceIndex, request.address, request.mac);
+  // Ask once, as an ARP request of the peer's would: it waits and costs
+  // frames like one.
+  if (arp_.size() + echo_.size() >= kMaxPendingRequests || !arpBucket_.Take(now)) {
+    return Reply(id, Op::kAddPermanent, Result::kBusy);
+  }
+  if (const std::optional<Result> failed = StartArpRequest(id, request.address, 0, route, request.mac)) {
+    return Reply(id, Op::kAddPermanent, *failed);
+  }
+  return std::nullopt;
+}
+
+std::optional<Result> HelperLoop::ExistingEntryDecides(int interfaceIndex, uint32_t address,
+                                                       const platform::MacAddress& mac) {
+  int error = 0;
+  const std::optional<platform::NeighbourEntry> entry =
+      platform::GetNeighbour(sockets_.admin(), interfaceIndex, address, &error);
+  if (error != 0) return Result::kFailed;
+  if (!entry || (entry->state & NUD_PERMANENT) == 0) return std::nullopt;
+  const bool same = entry->hardwareLen == mac.size() && std::equal(mac.begin(), mac.end(), entry->hardwareAddr);
+  return same ? Result::kOk : Result::kRefused;
+}
+
+Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac) {
+  // Read again: an ARP exchange may have passed since the first look.
+  if (const std::optional<Result> decided = ExistingEntryDecides(interfaceIndex, address, mac)) {
+    return Reply(id, Op::kAddPermanent, *decided);
+  }
+  if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
   EffectiveCapability admin(CAP_NET_ADMIN);
-  const int error = platform::AddPermanentNeighbour(sockets_.admin(), interfaceIndex, request.address,
-                                                    request.hardware.data(), request.hardwareLength);
-  return Reply(id, Op::kAddPermanent, error == 0 ? Result::kOk : Result::kFailed);
+  // A learnt entry of the address is replaced by the permanent one.
+  const int error = platform::AddPermanentNeighbour(sockets_.admin(), interfaceIndex, address, mac.data(),
+                                                    static_cast<uint32_t>(mac.size()));
+  if (error != 0) return Reply(id, Op::kAddPermanent, Result::kFailed);
+  ++entriesMade_;
+  return Reply(id, Op::kAddPermanent, Result::kOk);
 }
 
 void HelperLoop::ReadArpReplies() {
@@ -313,8 +396,17 @@ void HelperLoop::ReadArpReplies() {
     if (from.sll_pkttype == PACKET_OUTGOING) continue;
     const auto frame = platform::UnmarshalArpFrame(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
     if (!frame || !platform::IsArpReplyFrom(*frame, frame->senderIp)) continue;
-    for (uint32_t id : arp_.Answered(frame->senderIp, from.sll_ifindex)) {
-      Answer answer = Reply(id, Op::kArp, Result::kOk);
+    const std::vector<PendingArp> answered = arp_.Answered(frame->senderIp, from.sll_ifindex);
+    // Only a reply to a request of ours counts as what the address said.
+    if (!answered.empty()) recent_.Note(from.sll_ifindex, frame->senderIp, frame->senderMac, Clock::now());
+    for (const PendingArp& request : answered) {
+      if (request.pinTo) {
+        const bool confirmed = *request.pinTo == frame->senderMac;
+        Send(confirmed ? Pin(request.id, request.interfaceIndex, request.target, frame->senderMac)
+                       : Reply(request.id, Op::kAddPermanent, Result::kUnconfirmed));
+        continue;
+      }
+      Answer answer = Reply(request.id, Op::kArp, Result::kOk);
       answer.hardwareLength = static_cast<uint8_t>(frame->senderMac.size());
       std::copy(frame->senderMac.begin(), frame->senderMac.end(), answer.hardware.begin());
       Send(answer);
@@ -349,11 +441,14 @@ void HelperLoop::ServeDeadlines() {
   PendingArpTable::Due due = arp_.TakeDue(now);
   for (const PendingArp& again : due.resend) {
     if (!SendFrame(sockets_.arp(), again.interfaceIndex, again.frame)) {
-      arp_.Remove(again.id);
-      Send(Reply(again.id, Op::kArp, Result::kFailed));
+      arp_.Remove(again);
+      Send(Reply(again.id, again.pinTo ? Op::kAddPermanent : Op::kArp, Result::kFailed));
     }
   }
-  for (uint32_t id : due.expired) Send(Reply(id, Op::kArp, Result::kNoAnswer));
+  for (const PendingArp& expired : due.expired) {
+    Send(expired.pinTo ? Reply(expired.id, Op::kAddPermanent, Result::kUnconfirmed)
+                       : Reply(expired.id, Op::kArp, Result::kNoAnswer));
+  }
   for (const PendingEcho& expired : echo_.TakeExpired(now)) {
     Answer answer = Reply(expired.id, Op::kEcho, Result::kOk);
     answer.echoStatus = platform::kIpReqTimedOut;

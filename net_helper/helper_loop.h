@@ -15,25 +15,25 @@
 
 #include "net_helper/pending_arp.h"
 #include "net_helper/pending_echo.h"
+#include "net_helper/recent_replies.h"
+#include "net_helper/request_limits.h"
+#include "net_helper/token_bucket.h"
 #include "platform/interface_list.h"
 #include "platform/neighbour_netlink.h"
 #include "platform/net_helper_wire.h"
 
 namespace net_helper {
 
-// At most this many ARP and echo requests wait at once; more are answered
-// kBusy. The programs have at most 512 probes asking at a time.
-inline constexpr size_t kMaxPendingRequests = 4096;
-
 // The privileged sockets, made with the capability they need raised; after
-// them CAP_NET_RAW is dropped for good.
+// them CAP_NET_RAW is dropped for good. Not ok() unless every socket is
+// made as it must be and CAP_NET_RAW is gone.
 class HelperSockets {
  public:
   HelperSockets();
   ~HelperSockets();
   HelperSockets(const HelperSockets&) = delete;
   HelperSockets& operator=(const HelperSockets&) = delete;
-  bool ok() const { return arp_ >= 0 && icmp_ >= 0 && admin_ && admin_->ok(); }
+  bool ok() const { return arp_ >= 0 && icmp_ >= 0 && admin_ && admin_->ok() && rawDropped_; }
   int arp() const { return arp_; }
   int icmp() const { return icmp_; }
   platform::RouteSocket& admin() { return *admin_; }
@@ -42,6 +42,7 @@ class HelperSockets {
   int arp_ = -1;
   int icmp_ = -1;
   std::optional<platform::RouteSocket> admin_;
+  bool rawDropped_ = false;
 };
 
 // The interface list, read again when it is older than a second or lacks
@@ -52,8 +53,12 @@ class InterfaceCache {
   explicit InterfaceCache(platform::RouteSocket& sock) : sock_(sock) {}
   std::optional<platform::InterfaceInfo> ByIndex(int index, Clock::time_point now);
   std::optional<platform::InterfaceInfo> Owning(uint32_t address, Clock::time_point now);
+  // Every IPv4 address of the machine; nothing when the list is stale and
+  // cannot be read again.
+  std::optional<std::vector<platform::Ipv4Address>> MachineAddresses(Clock::time_point now);
 
  private:
+  bool Read(Clock::time_point now);
   template <typename Match>
   std::optional<platform::InterfaceInfo> Find(Match match, Clock::time_point now);
   platform::RouteSocket& sock_;
@@ -75,7 +80,21 @@ class HelperLoop {
   std::optional<platform::helper::Answer> HandleArp(uint32_t id, const platform::helper::ArpRequest& request);
   std::optional<platform::helper::Answer> HandleEcho(uint32_t id, const platform::helper::EchoRequest& request);
   platform::helper::Answer HandleFlush(uint32_t id, const platform::helper::FlushRequest& request);
-  platform::helper::Answer HandleAdd(uint32_t id, const platform::helper::AddPermanentRequest& request);
+  std::optional<platform::helper::Answer> HandleAdd(uint32_t id, const platform::helper::AddPermanentRequest& request);
+  // Sends an ARP request for `target` on the route's interface from
+  // `source` (0: the interface's own address) and waits on it, for the
+  // peer or for a pin. The failure's result, or nothing once it is sent.
+  std::optional<platform::helper::Result> StartArpRequest(uint32_t id, uint32_t target, uint32_t source,
+                                                          const platform::RouteToHost& route,
+                                                          std::optional<platform::MacAddress> pinTo);
+  // kOk or kRefused when a permanent entry of the address stands already
+  // (the same MAC, or another), kFailed when it cannot be read; nothing when
+  // there is none.
+  std::optional<platform::helper::Result> ExistingEntryDecides(int interfaceIndex, uint32_t address,
+                                                               const platform::MacAddress& mac);
+  // Makes the permanent entry once the address has answered with its MAC.
+  platform::helper::Answer Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac);
+  TokenBucket& BucketOf(platform::helper::Op op);
   void ReadArpReplies();
   void ReadIcmpAnswers();
   void ServeDeadlines();
@@ -88,6 +107,12 @@ class HelperLoop {
   InterfaceCache interfaces_;
   PendingArpTable arp_;
   PendingEchoTable echo_;
+  RecentReplies recent_{kRecentReplyCapacity, kRecentReplyWindow};
+  TokenBucket arpBucket_{kArpBucket};
+  TokenBucket echoBucket_{kEchoBucket};
+  TokenBucket flushBucket_{kFlushBucket};
+  TokenBucket entryBucket_{kEntryBucket};
+  size_t entriesMade_ = 0;
   uint16_t identifier_;  // of every echo request this helper sends
   std::vector<uint8_t> icmpBuffer_;
   bool peerGone_ = false;

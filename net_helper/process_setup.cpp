@@ -1,13 +1,20 @@
 #include "net_helper/process_setup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace net_helper {
 namespace {
@@ -33,6 +40,48 @@ bool IsSeqPacketSocket(int fd) {
          address.ss_family == AF_UNIX;
 }
 
+// The descriptors above `lowest` that /proc lists; nothing when it cannot
+// be read (not mounted).
+std::optional<std::vector<int>> ListedDescriptorsAbove(int lowest) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return std::nullopt;
+  std::vector<int> found;
+  const int own = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == own || fd <= lowest) continue;
+    found.push_back(static_cast<int>(fd));
+  }
+  closedir(dir);
+  return found;
+}
+
+// Descriptors closed one by one, for kernels without close_range (before
+// 5.9): those /proc lists, else every number up to the hard limit (a
+// descriptor may lie above a soft limit lowered after it was opened).
+bool CloseOneByOne(int lowest) {
+  if (std::optional<std::vector<int>> listed = ListedDescriptorsAbove(lowest)) {
+    for (int fd : *listed) close(fd);
+    return true;
+  }
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  // The kernel's own ceiling of open descriptors (fs.nr_open's default).
+  constexpr rlim_t kMostDescriptors = 1 << 20;
+  const rlim_t last = std::min(limit.rlim_max == RLIM_INFINITY ? kMostDescriptors : limit.rlim_max, kMostDescriptors);
+  for (rlim_t fd = static_cast<rlim_t>(lowest) + 1; fd < last; ++fd) close(static_cast<int>(fd));
+  return true;
+}
+
+// Nothing the starter left open may stay open in a process that holds
+// capabilities; false when that cannot be made sure of.
+bool CloseDescriptorsAbove(int lowest) {
+  if (syscall(SYS_close_range, static_cast<unsigned>(lowest) + 1, ~0U, 0) == 0) return true;
+  if (errno != ENOSYS) return false;
+  return CloseOneByOne(lowest);
+}
+
 }  // namespace
 
 bool PrepareProcess() {
@@ -50,8 +99,7 @@ bool PrepareProcess() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!StandardDescriptorsOpen()) return false;
-  syscall(SYS_close_range, kPeerDescriptor + 1, ~0U, 0);
-  return IsSeqPacketSocket(kPeerDescriptor);
+  return CloseDescriptorsAbove(kPeerDescriptor) && IsSeqPacketSocket(kPeerDescriptor);
 }
 
 }  // namespace net_helper

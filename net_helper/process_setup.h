@@ -9,7 +9,8 @@ namespace net_helper {
 inline constexpr int kPeerDescriptor = 3;
 
 // True when the process is ready to serve on kPeerDescriptor: an AF_UNIX
-// SOCK_SEQPACKET socket.
+// SOCK_SEQPACKET socket, and every other inherited descriptor closed
+// (close_range, or one by one on kernels without it).
 bool PrepareProcess();
 
 }  // namespace net_helper

@@ -65,9 +65,10 @@ int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
 }
 
 int RestoreStaticEntry(const NeighbourRow& row) {
-  if (NetHelperConnection* helper = detail::ActiveNetHelper()) {
-    if (std::optional<int> result = RestoreThroughHelper(*helper, row)) return *result;
-  }
+  // The helper's flush keeps every permanent entry, so through it nothing
+  // was removed and there is nothing to put back; the helper offers no way
+  // to place an entry on a named interface either.
+  if (detail::ActiveNetHelper() != nullptr) return 0;
   RouteSocket sock;
   return AddPermanentNeighbour(sock, static_cast<int>(row.interfaceIndex), row.address, row.physAddr,
                                std::min<uint32_t>(row.physLen, sizeof row.physAddr));

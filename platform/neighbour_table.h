@@ -28,19 +28,31 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows);
 // Deletes every IPv4 neighbour entry of one interface, static ones included.
 // Returns 0 on success. Needs CAP_NET_ADMIN. Through the network helper
 // (net_means.h) only the entries the kernel learnt go; static entries stay,
-// which the scan puts back anyway.
+// and the scan has nothing to put back (RestoreStaticEntry).
 int FlushNeighbourTable(uint32_t interfaceIndex);
+
+// AddStaticArpEntry's result when the network helper refused the entry
+// because the address did not answer its ARP request with that MAC
+// (outside the ranges of libnl's and the kernel's errors).
+inline constexpr int kStaticEntryUnconfirmed = -1000;
 
 // Adds or replaces a permanent (static) entry binding ip to the MAC given as
 // text ("00-1B-21-0A-0B-0C" or with ':'), on the interface whose route
 // reaches ip. Returns 0 on success, negative on a malformed text, a
 // destination with no route, or a refused request. No shell, no tool.
+// Through the network helper (net_means.h) the address must have answered
+// the helper's ARP request with that MAC (else kStaticEntryUnconfirmed), an
+// existing permanent entry is never changed to another MAC, and group or
+// zero MACs, the machine's own and its subnets' network and broadcast
+// addresses are refused.
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText);
 
 // Puts a saved static entry back exactly as it was read: its address, its
 // hardware address (whatever it is, zero included) and its interface. None
 // of AddStaticArpEntry's checks: an entry the kernel held may be put back.
-// Returns 0 on success, negative when the kernel refuses.
+// Returns 0 on success, negative when the kernel refuses. Through the
+// network helper it does nothing and succeeds: the helper's flush removed
+// no permanent entry.
 int RestoreStaticEntry(const NeighbourRow& row);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/arp.h"
 #include "platform/arp_packet.h"
@@ -43,12 +44,29 @@ int EntryResult(Result result) {
     case Result::kOk: return 0;
     case Result::kRefused: return kRefusedEntry;
     case Result::kNotOnLink: return kNotOnLinkEntry;
+    case Result::kUnconfirmed: return kStaticEntryUnconfirmed;
     default: return kFailedEntry;
   }
 }
 
-// The neighbour operations are quick: a bound for the helper's netlink work.
+// The neighbour operations are quick: a bound for the helper's netlink work
+// (a permanent entry may wait for one ARP exchange, 1.25 s).
 constexpr milliseconds kTableWorkBound{5000};
+// A busy helper (its rate for the kind spent, or its pending requests at
+// their cap) is asked again after a pause, for this long at most: the
+// static-ARP list and the flush wait their turn rather than fail.
+constexpr milliseconds kBusyPause{10};
+constexpr milliseconds kBusyPatience{10000};
+
+std::optional<Answer> AskUntilServed(NetHelperConnection& connection, const helper::Request& request,
+                                     milliseconds bound) {
+  const auto giveUp = std::chrono::steady_clock::now() + kBusyPatience;
+  for (;;) {
+    std::optional<Answer> answer = Ask(connection, request, bound);
+    if (!answer || answer->result != Result::kBusy || std::chrono::steady_clock::now() >= giveUp) return answer;
+    std::this_thread::sleep_for(kBusyPause);
+  }
+}
 
 }  // namespace
 
@@ -80,6 +98,7 @@ std::optional<int> SendArpThroughHelper(NetHelperConnection& connection, uint32_
       return SendArpVia(ArpPath::kKernelResolver, destIp, sourceIp, physAddr, physLen);
     case Result::kFailed:
     case Result::kBusy:
+    case Result::kUnconfirmed:  // an entry's answer, never an ARP request's
       break;
   }
   return fail(kArpLocalFailure);
@@ -90,7 +109,8 @@ std::optional<bool> SendEchoThroughHelper(NetHelperConnection& connection, uint3
   if (reply == nullptr || (payload == nullptr && payloadLen != 0)) return false;
   // A payload the helper does not carry goes the in-process way.
   if (payloadLen > helper::kMaxEchoPayload) return std::nullopt;
-  const uint32_t wait = std::min(timeoutMs, helper::kMaxEchoTimeoutMs);
+  // The helper serves a shorter wait than its floor as the floor.
+  const uint32_t wait = std::min(helper::EchoWaitMs(timeoutMs), helper::kMaxEchoTimeoutMs);
   helper::EchoRequest echo{dest, wait, {}};
   if (payloadLen > 0) {
     const auto* bytes = static_cast<const uint8_t*>(payload);
@@ -113,7 +133,8 @@ std::optional<bool> SendEchoThroughHelper(NetHelperConnection& connection, uint3
 }
 
 std::optional<int> FlushThroughHelper(NetHelperConnection& connection, uint32_t interfaceIndex) {
-  const std::optional<Answer> answer = Ask(connection, {0, helper::FlushRequest{interfaceIndex}}, kTableWorkBound);
+  const std::optional<Answer> answer =
+      AskUntilServed(connection, {0, helper::FlushRequest{interfaceIndex}}, kTableWorkBound);
   if (!answer) return std::nullopt;
   return EntryResult(answer->result);
 }
@@ -124,18 +145,8 @@ std::optional<int> AddStaticThroughHelper(NetHelperConnection& connection, const
   if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return kRefusedEntry;
   const std::optional<MacAddress> mac = ParseMacText(macText);
   if (!mac) return kRefusedEntry;
-  helper::AddPermanentRequest add{0, ip.s_addr, static_cast<uint8_t>(mac->size()), {}};
-  std::copy(mac->begin(), mac->end(), add.hardware.begin());
-  const std::optional<Answer> answer = Ask(connection, {0, add}, kTableWorkBound);
-  if (!answer) return std::nullopt;
-  return EntryResult(answer->result);
-}
-
-std::optional<int> RestoreThroughHelper(NetHelperConnection& connection, const NeighbourRow& row) {
-  helper::AddPermanentRequest add{row.interfaceIndex, row.address,
-                                  static_cast<uint8_t>(std::min<uint32_t>(row.physLen, helper::kMaxHardwareLength)), {}};
-  std::copy_n(row.physAddr, add.hardwareLength, add.hardware.begin());
-  const std::optional<Answer> answer = Ask(connection, {0, add}, kTableWorkBound);
+  const std::optional<Answer> answer =
+      AskUntilServed(connection, {0, helper::AddPermanentRequest{ip.s_addr, *mac}}, kTableWorkBound);
   if (!answer) return std::nullopt;
   return EntryResult(answer->result);
 }

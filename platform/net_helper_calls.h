@@ -2,7 +2,8 @@
 // The platform's privileged operations carried out by the network helper,
 // with the contracts of arp.h, icmp_echo.h and neighbour_table.h. Each
 // gives nothing when the helper is gone, and the caller then goes the
-// unprivileged way in-process. Internal to platform/.
+// unprivileged way in-process. A flush or an entry that finds the helper
+// busy asks again after a pause. Internal to platform/.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,5 @@ std::optional<bool> SendEchoThroughHelper(NetHelperConnection& helper, uint32_t 
 std::optional<int> FlushThroughHelper(NetHelperConnection& helper, uint32_t interfaceIndex);
 std::optional<int> AddStaticThroughHelper(NetHelperConnection& helper, const std::string& ipText,
                                           const std::string& macText);
-std::optional<int> RestoreThroughHelper(NetHelperConnection& helper, const NeighbourRow& row);
 
 }  // namespace platform

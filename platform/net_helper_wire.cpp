@@ -20,11 +20,9 @@ constexpr size_t kOffEchoLength = 20;
 constexpr size_t kOffEchoReserved = 22;  // 2 bytes, zero
 constexpr size_t kOffEchoPayload = 24;
 constexpr size_t kOffFlushInterface = 12;
-constexpr size_t kOffAddInterface = 12;
-constexpr size_t kOffAddAddress = 16;
-constexpr size_t kOffAddHardwareLength = 20;
-constexpr size_t kOffAddReserved = 21;  // 3 bytes, zero
-constexpr size_t kOffAddHardware = 24;
+constexpr size_t kOffAddAddress = 12;
+constexpr size_t kOffAddMac = 16;
+constexpr size_t kOffAddReserved = 22;  // 2 bytes, zero
 constexpr size_t kOffResult = 12;
 constexpr size_t kOffAnswerAddress = 16;
 constexpr size_t kOffEchoStatus = 20;
@@ -114,11 +112,8 @@ std::vector<uint8_t> WriteRequest(const Request& request) {
   } else if (const auto* flush = std::get_if<FlushRequest>(&request.body)) {
     Put32(b, kOffFlushInterface, flush->interfaceIndex);
   } else if (const auto* add = std::get_if<AddPermanentRequest>(&request.body)) {
-    const uint8_t length = std::min<uint8_t>(add->hardwareLength, kMaxHardwareLength);
-    Put32(b, kOffAddInterface, add->interfaceIndex);
     PutAddress(b, kOffAddAddress, add->address);
-    b[kOffAddHardwareLength] = length;
-    std::copy_n(add->hardware.begin(), length, bytes.begin() + kOffAddHardware);
+    std::copy(add->mac.begin(), add->mac.end(), bytes.begin() + kOffAddMac);
   }
   return bytes;
 }
@@ -148,11 +143,9 @@ std::optional<Request> ReadRequest(std::span<const uint8_t> b) {
       request.body = FlushRequest{Get32(b, kOffFlushInterface)};
       return request;
     case Op::kAddPermanent: {
-      const uint8_t length = b[kOffAddHardwareLength];
-      if (length > kMaxHardwareLength || !AllZero(b.subspan(kOffAddReserved, 3))) return std::nullopt;
-      if (!AllZero(b.subspan(kOffAddHardware + length))) return std::nullopt;
-      AddPermanentRequest add{Get32(b, kOffAddInterface), GetAddress(b, kOffAddAddress), length, {}};
-      std::copy_n(b.begin() + kOffAddHardware, length, add.hardware.begin());
+      if (!AllZero(b.subspan(kOffAddReserved))) return std::nullopt;
+      AddPermanentRequest add{GetAddress(b, kOffAddAddress), {}};
+      std::copy_n(b.begin() + kOffAddMac, add.mac.size(), add.mac.begin());
       request.body = add;
       return request;
     }
@@ -186,7 +179,7 @@ std::optional<Answer> ReadAnswer(std::span<const uint8_t> b) {
   const uint16_t op = Get16(b, kOffOp);
   if (op > static_cast<uint16_t>(Op::kAddPermanent)) return std::nullopt;
   const uint32_t result = Get32(b, kOffResult);
-  if (result > static_cast<uint32_t>(Result::kUnsupported)) return std::nullopt;
+  if (result > static_cast<uint32_t>(Result::kUnconfirmed)) return std::nullopt;
   const uint8_t length = b[kOffAnswerHardwareLength];
   if (length > kMaxHardwareLength || b[kOffAnswerReserved] != 0) return std::nullopt;
   Answer answer;
@@ -211,6 +204,14 @@ bool IsUnicastAddress(uint32_t networkOrder) {
   return first != 0 && first < 224;
 }
 
+bool IsHostMac(const MacAddress& mac) {
+  // The least significant bit of the first octet marks a group address
+  // (IEEE 802-2014, 8.2.2).
+  return (mac[0] & 0x01) == 0 && !AllZero(mac);
+}
+
+uint32_t EchoWaitMs(uint32_t requestedMs) { return std::max(requestedMs, kMinEchoTimeoutMs); }
+
 Result CheckRequest(const Request& request) {
   if (const auto* arp = std::get_if<ArpRequest>(&request.body)) {
     if (!IsUnicastAddress(arp->target)) return Result::kRefused;
@@ -221,12 +222,7 @@ Result CheckRequest(const Request& request) {
   } else if (const auto* flush = std::get_if<FlushRequest>(&request.body)) {
     if (flush->interfaceIndex == 0) return Result::kRefused;
   } else if (const auto* add = std::get_if<AddPermanentRequest>(&request.body)) {
-    if (!IsUnicastAddress(add->address) || add->hardwareLength > kMaxHardwareLength) return Result::kRefused;
-    if (add->interfaceIndex == 0) {
-      // Placed by route, as the static-ARP list does: an Ethernet address.
-      const auto mac = std::span(add->hardware).first(6);
-      if (add->hardwareLength != 6 || AllZero(mac)) return Result::kRefused;
-    }
+    if (!IsUnicastAddress(add->address) || !IsHostMac(add->mac)) return Result::kRefused;
   }
   return Result::kOk;
 }

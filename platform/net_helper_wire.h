@@ -11,22 +11,29 @@
 #include <variant>
 #include <vector>
 
+#include "platform/address_text.h"
+
 namespace platform::helper {
 
 inline constexpr uint32_t kMagic = 0x484E544C;  // "LTNH" as the record's first four bytes
-inline constexpr uint16_t kVersion = 1;
+// 2: the permanent-entry record names no interface and carries an Ethernet
+// address only.
+inline constexpr uint16_t kVersion = 2;
 
 enum class Op : uint16_t {
   kHello = 0,         // answer only, sent once: the helper holds its sockets and serves
   kArp = 1,           // ARP request/answer for one address
   kEcho = 2,          // one ICMP echo request
   kFlushDynamic = 3,  // delete the entries the kernel learnt on one interface
-  kAddPermanent = 4,  // add or replace one permanent entry
+  kAddPermanent = 4,  // pin one address to the MAC it answered with
 };
 
 // Bounds the helper holds every request to: an echo payload (the programs
-// send 32 bytes), an echo wait, a hardware address.
+// send 32 bytes), an echo wait, a hardware address. A shorter wait than
+// kMinEchoTimeoutMs is served as that floor, so that the cap on pending
+// requests also caps their rate (the programs wait 500 ms or more).
 inline constexpr size_t kMaxEchoPayload = 256;
+inline constexpr uint32_t kMinEchoTimeoutMs = 500;
 inline constexpr uint32_t kMaxEchoTimeoutMs = 60000;
 inline constexpr size_t kMaxHardwareLength = 8;
 
@@ -35,7 +42,7 @@ inline constexpr size_t kHeaderSize = 12;
 inline constexpr size_t kArpRequestSize = kHeaderSize + 8;                         // target, source
 inline constexpr size_t kEchoRequestSize = kHeaderSize + 12 + kMaxEchoPayload;      // target, wait, length
 inline constexpr size_t kFlushRequestSize = kHeaderSize + 4;                        // interface
-inline constexpr size_t kAddPermanentRequestSize = kHeaderSize + 12 + kMaxHardwareLength;
+inline constexpr size_t kAddPermanentRequestSize = kHeaderSize + 12;                // address, MAC
 inline constexpr size_t kAnswerSize = kHeaderSize + 28;
 
 struct ArpRequest {
@@ -53,14 +60,13 @@ struct FlushRequest {
   uint32_t interfaceIndex = 0;
 };
 
-// interfaceIndex 0: on the interface whose route reaches the address, which
-// must be on-link (the static-ARP list); otherwise exactly on that interface
-// (a saved entry put back as it was).
+// A permanent entry on the interface whose route reaches the address, which
+// must be on-link, for the Ethernet address that this address answered the
+// helper's own ARP request with (the static-ARP list). No interface can be
+// named: there is no other form.
 struct AddPermanentRequest {
-  uint32_t interfaceIndex = 0;
   uint32_t address = 0;
-  uint8_t hardwareLength = 0;
-  std::array<uint8_t, kMaxHardwareLength> hardware{};
+  MacAddress mac{};
 };
 
 struct Request {
@@ -76,6 +82,7 @@ enum class Result : int32_t {
   kFailed = 4,       // the helper's own side or the kernel failed
   kBusy = 5,         // too many requests pending; nothing was done
   kUnsupported = 6,  // ARP: the interface is not Ethernet
+  kUnconfirmed = 7,  // entry: the address did not answer the helper with this MAC
 };
 
 struct Answer {
@@ -112,10 +119,17 @@ std::optional<Answer> ReadAnswer(std::span<const uint8_t> record);
 // reserved block 240.0.0.0/4 or the broadcast address.
 bool IsUnicastAddress(uint32_t networkOrder);
 
+// An Ethernet address that names one host: not all zero, group bit clear
+// (which also excludes the broadcast address).
+bool IsHostMac(const MacAddress& mac);
+
+// The wait an echo request is served with: at least kMinEchoTimeoutMs.
+uint32_t EchoWaitMs(uint32_t requestedMs);
+
 // The rules that need no look at the system: unicast targets, a source that
 // is 0 or unicast, a wait and a payload within bounds, an interface for a
-// flush, an Ethernet address for an entry placed by route. kOk or kRefused;
-// the helper then checks interfaces and routes.
+// flush, a host's MAC for an entry. kOk or kRefused; the helper then checks
+// interfaces, routes and what the address answered.
 Result CheckRequest(const Request& request);
 
 }  // namespace platform::helper

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 
+#include "platform/neighbour_table.h"
 #include "platform/netlink_errors.h"
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/platform/row_printing.h"
@@ -132,7 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "可用arp -a命令查看结果，跨网段地址已被排除"},
         TextCase{"BothReasons", {1, 2, true, true}, "ARP静态列表有2条未能生成",
                  "ARP静态列表有2条未能生成（共3条），原因：程序没有修改ARP缓存的权限（cap_net_admin）；"
-                 "系统拒绝了这些条目（网络接口可能已不可用）。可用arp -a命令查看结果，跨网段地址已被排除"}),
+                 "系统拒绝了这些条目（网络接口可能已不可用）。可用arp -a命令查看结果，跨网段地址已被排除"},
+        TextCase{"Unconfirmed", {7, 1, false, false, true}, "ARP静态列表有1条未能生成",
+                 "ARP静态列表有1条未能生成（共8条），原因：主机未以所列MAC应答本机的ARP请求。"
+                 "可用arp -a命令查看结果，跨网段地址已被排除"},
+        TextCase{"EveryReason", {0, 3, true, true, true}, "ARP静态列表有3条未能生成",
+                 "ARP静态列表有3条未能生成（共3条），原因：程序没有修改ARP缓存的权限（cap_net_admin）；"
+                 "主机未以所列MAC应答本机的ARP请求；系统拒绝了这些条目（网络接口可能已不可用）。"
+                 "可用arp -a命令查看结果，跨网段地址已被排除"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 const std::string kDisableAll =
@@ -188,6 +196,20 @@ TEST_F(StaticArpRun, RefusedEntriesAreCountedAndExplained) {
             "warning ARP静态列表有2条未能生成（共2条），原因：程序没有修改ARP缓存的权限（cap_net_admin）；"
             "系统拒绝了这些条目（网络接口可能已不可用）。可用arp -a命令查看结果，跨网段地址已被排除");
   EXPECT_EQ(log[4], kEnableAll);
+}
+
+// The network helper refuses a host that never answered with the listed
+// MAC: counted, and its own reason named, apart from other refusals.
+TEST_F(StaticArpRun, AnUnconfirmedHostIsCountedWithItsOwnReason) {
+  neighbours.addResults["198.18.2.20"] = platform::kStaticEntryUnconfirmed;
+  Run();
+  EXPECT_EQ(neighbours.Calls().size(), 2u);
+  const std::vector<std::string> log = dialog.Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[2], "text 1022 ARP静态列表有1条未能生成");
+  EXPECT_EQ(log[3],
+            "warning ARP静态列表有1条未能生成（共2条），原因：主机未以所列MAC应答本机的ARP请求。"
+            "可用arp -a命令查看结果，跨网段地址已被排除");
 }
 
 // A second click that arrives before the run has disabled the button.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_discovery/static_arp_list.h"
 #include "platform/address_text.h"
 #include "platform/arp.h"
 #include "platform/icmp_echo.h"
@@ -23,6 +24,7 @@
 #include "platform/neighbour_table.h"
 #include "platform/net_helper_client.h"
 #include "platform/net_means.h"
+#include "tests/host_discovery/scan_fakes.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
@@ -48,6 +50,7 @@ class ThroughHelper : public testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_LAB();
+    Forget();
     auto helper = platform::NetHelperConnection::Start(LANTROVA_NET_HELPER);
     ASSERT_NE(helper, nullptr) << "the helper did not start";
     child_ = helper->child();
@@ -56,8 +59,11 @@ class ThroughHelper : public testing::Test {
   }
   void TearDown() override {
     platform::detail::UseNetHelper(nullptr);
+    Forget();
+  }
+  static void Forget() {
     platform::RouteSocket nl;
-    for (const char* a : {"198.18.1.123", "198.18.3.123"}) {
+    for (const char* a : {"198.18.1.123", "198.18.3.123", netlab::kAlpha.ip, netlab::kSilentLan1}) {
       platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(a));
     }
   }
@@ -115,23 +121,50 @@ TEST_F(ThroughHelper, SendEchoKeepsItsContract) {
 }
 
 TEST_F(ThroughHelper, NeighbourTableWork) {
-  ASSERT_EQ(platform::AddStaticArpEntry("198.18.1.123", "02-4C-54-01-01-23"), 0);
+  // A host is pinned to the MAC it answers with; an address behind the
+  // router, or one that never answered, is not.
+  ASSERT_EQ(platform::AddStaticArpEntry(netlab::kAlpha.ip, netlab::kAlpha.mac), 0);
   EXPECT_LT(platform::AddStaticArpEntry("198.18.3.123", "02-4C-54-03-01-23"), 0) << "behind the router";
+  EXPECT_EQ(platform::AddStaticArpEntry("198.18.1.123", "02-4C-54-01-01-23"), platform::kStaticEntryUnconfirmed);
+  EXPECT_FALSE(arplab::RowFor(Ip("198.18.1.123")).has_value());
+  // Through the helper a restore changes nothing: its flush removed no
+  // permanent entry, and it places none on a named interface.
   platform::NeighbourRow offLink;
   offLink.interfaceIndex = if_nametoindex("eth0");
   offLink.address = Ip("198.18.3.123");
-  offLink.physLen = 6;  // all zero: put back as it was
+  offLink.physLen = 6;  // all zero
   offLink.type = platform::kNeighbourStatic;
-  ASSERT_EQ(platform::RestoreStaticEntry(offLink), 0);
-  ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kAlpha.ip)).has_value());
+  EXPECT_EQ(platform::RestoreStaticEntry(offLink), 0);
+  EXPECT_FALSE(arplab::RowFor(Ip("198.18.3.123")).has_value()) << "an entry placed by interface";
+  ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kBravo.ip)).has_value());
 
   ASSERT_EQ(platform::FlushNeighbourTable(if_nametoindex("eth0")), 0);
-  EXPECT_FALSE(arplab::RowFor(Ip(netlab::kAlpha.ip)).has_value()) << "a learnt entry stayed";
-  for (const char* kept : {"198.18.1.123", "198.18.3.123"}) {
-    const auto row = arplab::RowFor(Ip(kept));
-    ASSERT_TRUE(row.has_value()) << kept;
-    EXPECT_EQ(row->type, platform::kNeighbourStatic) << kept;
-  }
+  EXPECT_FALSE(arplab::RowFor(Ip(netlab::kBravo.ip)).has_value()) << "a learnt entry stayed";
+  const auto kept = arplab::RowFor(Ip(netlab::kAlpha.ip));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->type, platform::kNeighbourStatic);
+}
+
+// The static-ARP list through the helper: the host that answered gets its
+// entry; one that never answered is counted and named by its reason.
+TEST_F(ThroughHelper, TheStaticListNamesAHostThatNeverAnswered) {
+  scanfake::FakeDialog dialog;
+  dialog.AddRow({"本机", netlab::kScannerLan1.ip, netlab::kScannerLan1.mac, "scanner", "maker"});
+  dialog.AddRow({"1.", netlab::kAlpha.ip, netlab::kAlpha.mac, "alpha", "maker"});
+  dialog.AddRow({"2.", netlab::kSilentLan1, "02-4C-54-01-00-99", "forged", "maker"});
+  const host_discovery::LocalInterfaceTable interfaces = scanfake::TwoInterfaces();
+  host_discovery::StaticArpList list({&dialog, &host_discovery::SystemNeighbourTable(), &interfaces});
+  ASSERT_TRUE(list.Start());
+  list.WaitForThread();
+  const std::vector<std::string> log = dialog.Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3],
+            "warning ARP静态列表有1条未能生成（共2条），原因：主机未以所列MAC应答本机的ARP请求。"
+            "可用arp -a命令查看结果，跨网段地址已被排除");
+  const auto made = arplab::RowFor(Ip(netlab::kAlpha.ip));
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->type, platform::kNeighbourStatic);
+  EXPECT_FALSE(arplab::RowFor(Ip(netlab::kSilentLan1)).has_value());
 }
 
 // A level-5 scan's worth of probes at once, each on its own thread as the

@@ -7,6 +7,8 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,20 +37,24 @@ using helpertest::HelperProcess;
 constexpr const char* kFreeLan1 = "198.18.1.123";
 constexpr const char* kFreeLan3 = "198.18.3.123";
 
-std::vector<uint8_t> MacBytes(const char* text) {
-  const auto mac = platform::ParseMacText(text);
-  return mac ? std::vector<uint8_t>(mac->begin(), mac->end()) : std::vector<uint8_t>{};
-}
-
 Request ArpFor(const char* target, const char* source = "0.0.0.0") { return {1, ArpRequest{Ip(target), Ip(source)}}; }
 Request EchoTo(const char* target, uint32_t waitMs) {
   return {1, EchoRequest{Ip(target), waitMs, std::vector<uint8_t>(32, ' ')}};
 }
 Request FlushOf(uint32_t index) { return {1, FlushRequest{index}}; }
-Request Permanent(uint32_t index, const char* address, std::vector<uint8_t> mac) {
-  AddPermanentRequest add{index, Ip(address), static_cast<uint8_t>(mac.size()), {}};
-  std::copy(mac.begin(), mac.end(), add.hardware.begin());
-  return {1, add};
+Request Permanent(const char* address, const char* mac) {
+  return {1, AddPermanentRequest{Ip(address), platform::ParseMacText(mac).value_or(platform::MacAddress{})}};
+}
+// A permanent-entry record of the first version: it named an interface, on
+// which any address could be pinned to any hardware address.
+std::vector<uint8_t> PermanentByIndexOfTheFirstVersion(uint32_t index, const char* address) {
+  std::vector<uint8_t> record = {'L', 'T', 'N', 'H', 1, 0, 4, 0, 1, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) record.push_back(static_cast<uint8_t>(index >> (8 * i)));
+  const uint32_t ip = Ip(address);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&ip);
+  record.insert(record.end(), bytes, bytes + 4);
+  record.insert(record.end(), {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  return record;
 }
 uint32_t IndexOf(const char* name) { return if_nametoindex(name); }
 
@@ -66,7 +72,7 @@ class HelperLab : public testing::Test {
   }
   void TearDown() override {
     platform::RouteSocket nl;
-    for (const char* a : {kFreeLan1, kFreeLan3}) {
+    for (const char* a : {kFreeLan1, kFreeLan3, netlab::kBravo.ip}) {
       platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth0")), Ip(a));
       platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth1")), Ip(a));
     }
@@ -150,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                        EchoStatus(platform::kIpReqTimedOut)},
         ValidationCase{"EchoNoWait", Bytes(EchoTo(netlab::kSilentLan1, 0)), Result::kOk,
                        EchoStatus(platform::kIpReqTimedOut)},
+        // A wait below the floor is served as the floor: the live host's
+        // answer comes within it.
+        ValidationCase{"EchoNoWaitLiveHost", Bytes(EchoTo(netlab::kAlpha.ip, 0)), Result::kOk,
+                       EchoStatus(platform::kIpSuccess)},
         // The kernel refuses a raw socket's send to a broadcast address.
         ValidationCase{"EchoSubnetBroadcast", Bytes(EchoTo("198.18.1.255", 300)), Result::kOk,
                        EchoStatus(platform::kIpGeneralFailure)},
@@ -159,14 +169,21 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"FlushInterface", Bytes(FlushOf(IndexOf("eth1"))), Result::kOk},
         ValidationCase{"FlushNoInterface", Bytes(FlushOf(0)), Result::kRefused},
         ValidationCase{"FlushUnknownInterface", Bytes(FlushOf(999)), Result::kRefused},
-        ValidationCase{"AddByRouteOnLink", Bytes(Permanent(0, kFreeLan1, MacBytes("02-4C-54-01-01-23"))), Result::kOk},
-        ValidationCase{"AddByRouteBehindRouter", Bytes(Permanent(0, kFreeLan3, MacBytes("02-4C-54-03-01-23"))),
-                       Result::kNotOnLink},
-        ValidationCase{"AddByRouteZeroMac", Bytes(Permanent(0, kFreeLan1, {0, 0, 0, 0, 0, 0})), Result::kRefused},
-        ValidationCase{"RestoreOffLinkWithZeroMac", Bytes(Permanent(IndexOf("eth0"), kFreeLan3, {0, 0, 0, 0, 0, 0})),
-                       Result::kOk},
-        ValidationCase{"RestoreOnUnknownInterface", Bytes(Permanent(999, kFreeLan1, MacBytes("02-4C-54-01-01-23"))),
-                       Result::kRefused},
+        // Permanent entries: only what the address itself answered.
+        ValidationCase{"PinLiveHostToItsMac", Bytes(Permanent(netlab::kBravo.ip, netlab::kBravo.mac)), Result::kOk,
+                       [](const Answer&) {
+                         const auto row = arplab::RowFor(Ip(netlab::kBravo.ip));
+                         ASSERT_TRUE(row.has_value());
+                         EXPECT_EQ(row->type, platform::kNeighbourStatic);
+                       }},
+        ValidationCase{"PinBehindRouter", Bytes(Permanent(kFreeLan3, "02-4C-54-03-01-23")), Result::kNotOnLink},
+        ValidationCase{"PinZeroMac", Bytes(Permanent(kFreeLan1, "00-00-00-00-00-00")), Result::kRefused},
+        ValidationCase{"PinSilentAddress", Bytes(Permanent(kFreeLan1, "02-4C-54-01-01-23")), Result::kUnconfirmed,
+                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan1)).has_value()); }},
+        // No interface can be named any more: the old record is no request.
+        ValidationCase{"PinByIndexOfTheFirstVersion",
+                       [] { return PermanentByIndexOfTheFirstVersion(IndexOf("eth0"), kFreeLan3); }, Result::kRefused,
+                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan3)).has_value()); }},
         // Records that are not what the programs send.
         ValidationCase{"RecordOneShort", Spoilt(ArpFor(netlab::kAlpha.ip), [](auto& b) { b.pop_back(); }),
                        Result::kRefused},
@@ -251,7 +268,13 @@ TEST_F(HelperLab, ManyRequestsShareItsSockets) {
   EXPECT_LE(most, before + 2) << "descriptors grew with the requests";
 }
 
+// The cap on waiting requests holds whatever their rate: echo requests that
+// never get an answer, sent a little slower than their bucket refills so
+// that only the cap can refuse them.
 TEST_F(HelperLab, TooManyPendingRequestsAreBusy) {
+  // A permanent entry to a MAC nobody holds: no resolution that could fail
+  // and end the waits early, no answer.
+  ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, "02-4C-54-01-01-23"), 0);
   // Our reader keeps up, so the helper never blocks on its answers.
   std::atomic<int> busy{0};
   std::atomic<bool> stop{false};
@@ -261,16 +284,21 @@ TEST_F(HelperLab, TooManyPendingRequestsAreBusy) {
       if (answer && answer->result == Result::kBusy) ++busy;
     }
   });
-  const int requests = 4096 + 16;
+  constexpr int kOverTheCap = 16;
+  const int requests = 4096 + kOverTheCap;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < requests; ++i) {
-    Request request = EchoTo(netlab::kSilentLan1, 5000);
+    // The echo bucket's burst at once, then 480 a second against its 500.
+    const int paced = std::max(0, i - 512);
+    std::this_thread::sleep_until(start + std::chrono::microseconds(paced * 1000000LL / 480));
+    Request request = EchoTo(kFreeLan1, kMaxEchoTimeoutMs);
     request.id = static_cast<uint32_t>(i + 1);
     ASSERT_TRUE(helper_.Send(request));
   }
-  for (int waited = 0; busy.load() < 16 && waited < 5000; waited += 10) usleep(10000);
+  for (int waited = 0; busy.load() < kOverTheCap && waited < 5000; waited += 10) usleep(10000);
   stop = true;
   reader.join();
-  EXPECT_EQ(busy.load(), 16);
+  EXPECT_EQ(busy.load(), kOverTheCap);
 }
 
 TEST_F(HelperLab, KeepsOnlyNetAdminPermittedAndNothingEffective) {

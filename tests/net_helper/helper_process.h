@@ -3,8 +3,13 @@
 // end of a socket pair as its descriptor 3, records written and read by
 // hand, so that tests can send what no program would.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <spawn.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +25,63 @@
 
 namespace helpertest {
 
+// One system call that fails with an error of the test's choice in the
+// started helper (a seccomp filter installed before its exec, inherited
+// by it; the helper's own filter stacks on top).
+struct FailingCall {
+  int call;   // __NR_*
+  int error;  // errno the call returns
+};
+
+// The filter that makes one call fail, built up front so that a child
+// after fork only has to install it (async-signal-safe).
+class InjectedFailure {
+ public:
+  explicit InjectedFailure(FailingCall failing)
+      : code_{
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(failing.call), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(failing.error) & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        },
+        program_{static_cast<unsigned short>(sizeof code_ / sizeof code_[0]), code_} {}
+  InjectedFailure(const InjectedFailure&) = delete;
+  InjectedFailure& operator=(const InjectedFailure&) = delete;
+  // For this process from now on, and what it executes. As root no
+  // no_new_privs is needed.
+  bool Install() const { return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program_) == 0; }
+
+ private:
+  sock_filter code_[6];
+  sock_fprog program_;
+};
+
 class HelperProcess {
  public:
+  // Starts the helper with `failing` injected and `inherited` left open for
+  // it as its descriptor 7 (for a helper that must close what it inherits).
+  HelperProcess(FailingCall failing, int inherited) {
+    int pair[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
+    const InjectedFailure filter(failing);
+    char name[] = "lantrova-net-helper";
+    char* argv[] = {name, nullptr};
+    char* envp[] = {nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      // dup2 clears close-on-exec on the copies (and fcntl where it is none).
+      if (pair[1] == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(pair[1], 3) != 3) _exit(120);
+      if (inherited >= 0 && dup2(inherited, 7) != 7) _exit(121);
+      if (!filter.Install()) _exit(122);
+      execve(LANTROVA_NET_HELPER, argv, envp);
+      _exit(123);
+    }
+    close(pair[1]);
+    fd_ = pair[0];
+  }
+
   // Starts the helper; `descriptor3` replaces the socket pair when given
   // (for a helper started the wrong way). `environment` ("NAME=value") is
   // all it gets, empty as the programs give it unless a test says

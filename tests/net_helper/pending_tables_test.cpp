@@ -25,7 +25,8 @@ TEST(PendingArp, AReplyAnswersEveryRequestForItsSenderOnItsInterface) {
   table.Add(2, Ip("198.18.1.21"), 2, kFrame, t);
   table.Add(3, Ip("198.18.1.20"), 2, kFrame, t);
   table.Add(4, Ip("198.18.1.20"), 3, kFrame, t);  // the same address asked on another interface
-  std::vector<uint32_t> ids = table.Answered(Ip("198.18.1.20"), 2);
+  std::vector<uint32_t> ids;
+  for (const PendingArp& p : table.Answered(Ip("198.18.1.20"), 2)) ids.push_back(p.id);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<uint32_t>{1, 3}));
   EXPECT_EQ(table.size(), 2u);
@@ -54,7 +55,8 @@ TEST(PendingArp, SentAgainWithAGrowingWaitThenGivenUp) {
 
   PendingArpTable::Due last = table.TakeDue(end);
   EXPECT_TRUE(last.resend.empty());
-  EXPECT_EQ(last.expired, std::vector<uint32_t>{9});
+  ASSERT_EQ(last.expired.size(), 1u);
+  EXPECT_EQ(last.expired[0].id, 9u);
   EXPECT_EQ(table.size(), 0u);
   // A reply after the last wait finds nothing.
   EXPECT_TRUE(table.Answered(Ip("198.18.1.99"), 2).empty());
@@ -64,9 +66,31 @@ TEST(PendingArp, RemovedRequestIsNoLongerDue) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
   table.Add(5, Ip("198.18.1.22"), 2, kFrame, t);
-  table.Remove(5);
+  table.Remove(PendingArp{5, Ip("198.18.1.22")});
   EXPECT_FALSE(table.NextDeadline().has_value());
   EXPECT_TRUE(table.TakeDue(t + milliseconds(5000)).expired.empty());
+}
+
+// A pin's request carries the MAC it waits for, through its answer and its
+// expiry; a peer's ARP request of the same id is another request.
+TEST(PendingArp, APinsRequestKeepsItsMacAndIsToldApartFromAnArpRequestOfTheSameId) {
+  PendingArpTable table;
+  const Clock::time_point t = Clock::now();
+  const platform::MacAddress mac{0x02, 0x4C, 0x54, 0x01, 0x00, 0x22};
+  table.Add(5, Ip("198.18.1.22"), 2, kFrame, t, mac);
+  table.Add(5, Ip("198.18.1.23"), 2, kFrame, t);
+  table.Remove(PendingArp{5, Ip("198.18.1.23")});
+  ASSERT_EQ(table.size(), 1u);
+  const std::vector<PendingArp> answered = table.Answered(Ip("198.18.1.22"), 2);
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].pinTo, mac);
+
+  table.Add(6, Ip("198.18.1.24"), 2, kFrame, t, mac);
+  const Clock::time_point end = t + milliseconds(platform::ArpTotalTimeoutMs());
+  ASSERT_EQ(table.TakeDue(end).resend.size(), 1u);
+  const PendingArpTable::Due due = table.TakeDue(end);
+  ASSERT_EQ(due.expired.size(), 1u);
+  EXPECT_EQ(due.expired[0].pinTo, mac);
 }
 
 TEST(PendingEcho, AnswerMatchesSequenceAndAddress) {

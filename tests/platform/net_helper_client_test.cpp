@@ -16,6 +16,7 @@
 
 #include "platform/arp.h"
 #include "platform/icmp_echo.h"
+#include "platform/neighbour_table.h"
 #include "platform/net_means.h"
 #include "tests/platform/row_printing.h"
 
@@ -223,6 +224,76 @@ TEST(SendEchoThroughHelper, CarriesTheReplyAndKeepsTheFalseForNoMeans) {
   // No reply record: nothing to fill, as without a helper.
   EXPECT_FALSE(SendEcho(inet_addr("198.18.1.20"), payload.data(), payload.size(), 1500, nullptr));
   detail::UseNetHelper(nullptr);
+}
+
+// The neighbour-table calls through a scripted helper.
+class TableThroughHelper : public testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.Hello();
+    detail::UseNetHelper(NetHelperConnection::Adopt(fake_.ClientEnd(), -1));
+    ASSERT_EQ(CurrentNetMeans(), NetMeans::kHelper);
+  }
+  void TearDown() override { detail::UseNetHelper(nullptr); }
+  FakeHelper fake_;
+};
+
+// A busy helper (its rate spent) is asked again: the static-ARP list and
+// the scan's flush wait their turn instead of counting a failure.
+TEST_F(TableThroughHelper, AnEntryOrAFlushThatFindsTheHelperBusyIsAskedAgain) {
+  int entry = -1;
+  std::thread list([&] { entry = AddStaticArpEntry("198.18.1.20", "00-25-9E-01-00-20"); });
+  for (int busy = 0; busy < 3; ++busy) fake_.Send(AnswerFor(fake_.Next(), Result::kBusy));
+  const Request asked = fake_.Next();
+  const auto& pin = std::get<helper::AddPermanentRequest>(asked.body);
+  EXPECT_EQ(pin.address, inet_addr("198.18.1.20"));
+  EXPECT_EQ(pin.mac, (MacAddress{0x00, 0x25, 0x9E, 0x01, 0x00, 0x20}));
+  fake_.Send(AnswerFor(asked, Result::kOk));
+  list.join();
+  EXPECT_EQ(entry, 0);
+
+  int flushed = -1;
+  std::thread scan([&] { flushed = FlushNeighbourTable(2); });
+  fake_.Send(AnswerFor(fake_.Next(), Result::kBusy));
+  fake_.Send(AnswerFor(fake_.Next(), Result::kOk));
+  scan.join();
+  EXPECT_EQ(flushed, 0);
+}
+
+TEST_F(TableThroughHelper, AnUnconfirmedEntryHasAResultOfItsOwn) {
+  int entry = 0;
+  std::thread list([&] { entry = AddStaticArpEntry("198.18.1.99", "02-4C-54-01-00-99"); });
+  fake_.Send(AnswerFor(fake_.Next(), Result::kUnconfirmed));
+  list.join();
+  EXPECT_EQ(entry, kStaticEntryUnconfirmed);
+}
+
+// The helper's flush removed no permanent entry: a restore asks it nothing
+// and succeeds; the next request the helper sees is the next call's.
+TEST_F(TableThroughHelper, ARestoreAsksTheHelperNothing) {
+  NeighbourRow row;
+  row.interfaceIndex = 2;
+  row.address = inet_addr("198.18.3.99");
+  row.physLen = 6;
+  row.type = kNeighbourStatic;
+  EXPECT_EQ(RestoreStaticEntry(row), 0);
+  int flushed = -1;
+  std::thread scan([&] { flushed = FlushNeighbourTable(2); });
+  const Request next = fake_.Next();
+  EXPECT_TRUE(std::holds_alternative<helper::FlushRequest>(next.body));
+  fake_.Send(AnswerFor(next, Result::kOk));
+  scan.join();
+  EXPECT_EQ(flushed, 0);
+}
+
+TEST_F(TableThroughHelper, AnEchoWaitBelowTheFloorIsAskedAsTheFloor) {
+  EchoReply reply;
+  const std::string payload(32, ' ');
+  std::thread asker([&] { SendEcho(inet_addr("198.18.1.20"), payload.data(), payload.size(), 0, &reply); });
+  const Request request = fake_.Next();
+  EXPECT_EQ(std::get<helper::EchoRequest>(request.body).timeoutMs, helper::kMinEchoTimeoutMs);
+  fake_.Send(AnswerFor(request, Result::kOk));
+  asker.join();
 }
 
 }  // namespace

@@ -26,16 +26,14 @@ Request Echo(const char* target, uint32_t timeoutMs, size_t payload, uint32_t id
   return {id, EchoRequest{Ip(target), timeoutMs, std::vector<uint8_t>(payload, ' ')}};
 }
 Request Flush(uint32_t index) { return {7, FlushRequest{index}}; }
-Request Add(uint32_t index, const char* address, std::vector<uint8_t> mac) {
-  AddPermanentRequest add{index, Ip(address), static_cast<uint8_t>(mac.size()), {}};
-  std::copy(mac.begin(), mac.end(), add.hardware.begin());
-  return {7, add};
-}
+Request Add(const char* address, MacAddress mac) { return {7, AddPermanentRequest{Ip(address), mac}}; }
+
+const MacAddress kMac{0x02, 0x4C, 0x54, 0x01, 0x00, 0x77};
 
 TEST(NetHelperWire, ArpRequestBytes) {
   const std::vector<uint8_t> expected = {
       'L', 'T', 'N', 'H',      // magic
-      1, 0,                    // version
+      2, 0,                    // version
       1, 0,                    // op: ARP
       0x2A, 0, 0, 0,           // id 42
       198, 18, 1, 20,          // target, as on the wire
@@ -52,7 +50,7 @@ TEST(NetHelperWire, AnswerBytes) {
   answer.hardware = {0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A};
   const auto bytes = WriteAnswer(answer);
   const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 16);
-  EXPECT_EQ(head, (std::vector<uint8_t>{'L', 'T', 'N', 'H', 1, 0, 1, 0, 4, 3, 2, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(head, (std::vector<uint8_t>{'L', 'T', 'N', 'H', 2, 0, 1, 0, 4, 3, 2, 1, 0, 0, 0, 0}));
   EXPECT_EQ(bytes[30], 6);
   EXPECT_EQ(bytes[32], 0x00);
   EXPECT_EQ(bytes[37], 0x0A);
@@ -83,12 +81,45 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"EchoThirtyTwoSpaces", Echo("198.18.1.20", 1500, 32), kEchoRequestSize},
                     RoundTripCase{"EchoLongestPayload", Echo("198.18.1.20", 0, kMaxEchoPayload), kEchoRequestSize},
                     RoundTripCase{"Flush", Flush(2), kFlushRequestSize},
-                    RoundTripCase{"AddByRoute", Add(0, "198.18.1.77", {2, 0x4C, 0x54, 1, 0, 0x77}),
-                                  kAddPermanentRequestSize},
-                    RoundTripCase{"AddExactlyNoHardware", Add(3, "198.18.1.77", {}), kAddPermanentRequestSize},
-                    RoundTripCase{"AddExactlyEightBytes", Add(3, "198.18.1.77", {1, 2, 3, 4, 5, 6, 7, 8}),
-                                  kAddPermanentRequestSize}),
+                    RoundTripCase{"Add", Add("198.18.1.77", {2, 0x4C, 0x54, 1, 0, 0x77}), kAddPermanentRequestSize}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The permanent-entry record names an address and an Ethernet address, and
+// nothing else: no interface can be put in it.
+TEST(NetHelperWire, PermanentEntryRecordBytes) {
+  const std::vector<uint8_t> expected = {
+      'L', 'T', 'N', 'H', 2, 0,            // magic, version
+      4, 0,                                // op: permanent entry
+      7, 0, 0, 0,                          // id
+      198, 18, 1, 77,                      // address, as on the wire
+      0x02, 0x4C, 0x54, 0x01, 0x00, 0x77,  // MAC
+      0, 0};                               // reserved
+  EXPECT_EQ(WriteRequest(Add("198.18.1.77", {2, 0x4C, 0x54, 1, 0, 0x77})), expected);
+  EXPECT_EQ(kAddPermanentRequestSize, 24u);
+}
+
+// A record of the first version's layout, with an interface index where the
+// address now stands, is no request: its version is refused, and its size
+// (32 bytes) is no kind's.
+TEST(NetHelperWire, TheFirstVersionsByIndexRecordIsRefused) {
+  const std::vector<uint8_t> byIndex = {
+      'L', 'T', 'N', 'H', 1, 0, 4, 0, 7, 0, 0, 0,
+      2, 0, 0, 0,                          // interface 2
+      198, 18, 3, 99,                      // an off-link address
+      6, 0, 0, 0,                          // hardware length, reserved
+      0, 0, 0, 0, 0, 0, 0, 0};             // a zero MAC
+  EXPECT_FALSE(ReadRequest(byIndex).has_value());
+  std::vector<uint8_t> asVersionTwo = byIndex;
+  asVersionTwo[4] = 2;
+  EXPECT_FALSE(ReadRequest(asVersionTwo).has_value());
+}
+
+TEST(NetHelperWire, EchoWaitsHaveAFloor) {
+  EXPECT_EQ(EchoWaitMs(0), kMinEchoTimeoutMs);
+  EXPECT_EQ(EchoWaitMs(1), kMinEchoTimeoutMs);
+  EXPECT_EQ(EchoWaitMs(kMinEchoTimeoutMs), kMinEchoTimeoutMs);
+  EXPECT_EQ(EchoWaitMs(1500), 1500u);
+}
 
 TEST(NetHelperWire, EchoPayloadComesBackWhole) {
   Request request = Echo("198.18.1.20", 1500, 0);
@@ -124,10 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecordCase{"ArpOneLong", Arp("198.18.1.20"), [](auto& b) { b.push_back(0); }},
         BadRecordCase{"EchoOneShort", Echo("198.18.1.20", 1500, 32), [](auto& b) { b.pop_back(); }},
         BadRecordCase{"FlushOneLong", Flush(2), [](auto& b) { b.push_back(0); }},
-        BadRecordCase{"AddOneShort", Add(2, "198.18.1.77", {}), [](auto& b) { b.pop_back(); }},
+        BadRecordCase{"AddOneShort", Add("198.18.1.77", kMac), [](auto& b) { b.pop_back(); }},
+        BadRecordCase{"AddOneLong", Add("198.18.1.77", kMac), [](auto& b) { b.push_back(0); }},
         BadRecordCase{"ArpSizedAsFlush", Arp("198.18.1.20"), [](auto& b) { b.resize(kFlushRequestSize); }},
         BadRecordCase{"WrongMagic", Arp("198.18.1.20"), [](auto& b) { b[0] = 'X'; }},
-        BadRecordCase{"WrongVersion", Arp("198.18.1.20"), [](auto& b) { b[4] = 2; }},
+        BadRecordCase{"WrongVersion", Arp("198.18.1.20"), [](auto& b) { b[4] = 3; }},
+        BadRecordCase{"FirstVersion", Arp("198.18.1.20"), [](auto& b) { b[4] = 1; }},
         BadRecordCase{"HelloIsNoRequest", Arp("198.18.1.20"), [](auto& b) { b[6] = 0; }},
         BadRecordCase{"UnknownOp", Arp("198.18.1.20"), [](auto& b) { b[6] = 9; }},
         BadRecordCase{"OpHighByte", Arp("198.18.1.20"), [](auto& b) { b[7] = 1; }},
@@ -138,10 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         BadRecordCase{"EchoReservedSet", Echo("198.18.1.20", 1500, 32), [](auto& b) { b[22] = 1; }},
         BadRecordCase{"EchoByteBeyondPayload", Echo("198.18.1.20", 1500, 32), [](auto& b) { b[24 + 32] = ' '; }},
-        BadRecordCase{"AddHardwareTooLong", Add(2, "198.18.1.77", {}), [](auto& b) { b[20] = 9; }},
-        BadRecordCase{"AddReservedSet", Add(2, "198.18.1.77", {}), [](auto& b) { b[23] = 1; }},
-        BadRecordCase{"AddByteBeyondHardware", Add(2, "198.18.1.77", {1, 2, 3, 4, 5, 6}),
-                      [](auto& b) { b[24 + 6] = 7; }}),
+        BadRecordCase{"AddReservedSet", Add("198.18.1.77", kMac), [](auto& b) { b[22] = 1; }},
+        BadRecordCase{"AddLastReservedSet", Add("198.18.1.77", kMac), [](auto& b) { b[23] = 1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetHelperWire, RecordIdOfAnyRecordWithAHeader) {
@@ -168,7 +199,7 @@ TEST(NetHelperWire, AnswerRoundTripAndRefusals) {
 
   EXPECT_FALSE(ReadAnswer(std::span(bytes).first(kAnswerSize - 1)).has_value());
   auto badResult = bytes;
-  badResult[12] = 7;
+  badResult[12] = 8;
   EXPECT_FALSE(ReadAnswer(badResult).has_value());
   auto badOp = bytes;
   badOp[6] = 5;
@@ -189,8 +220,6 @@ class RequestCheck : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(RequestCheck, AcceptsOrRefuses) { EXPECT_EQ(CheckRequest(GetParam().request), GetParam().expected); }
 
-const std::vector<uint8_t> kMac{0x02, 0x4C, 0x54, 0x01, 0x00, 0x77};
-
 INSTANTIATE_TEST_SUITE_P(
     Rules, RequestCheck,
     testing::Values(
@@ -210,14 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"EchoMulticast", Echo("224.0.0.1", 1500, 32), Result::kRefused},
         CheckCase{"FlushInterface", Flush(2), Result::kOk},
         CheckCase{"FlushNoInterface", Flush(0), Result::kRefused},
-        CheckCase{"AddByRoute", Add(0, "198.18.1.77", kMac), Result::kOk},
-        CheckCase{"AddByRouteZeroMac", Add(0, "198.18.1.77", {0, 0, 0, 0, 0, 0}), Result::kRefused},
-        CheckCase{"AddByRouteShortMac", Add(0, "198.18.1.77", {2, 0, 0, 1}), Result::kRefused},
-        CheckCase{"AddByRouteBroadcastAddress", Add(0, "255.255.255.255", kMac), Result::kRefused},
-        // Putting a saved entry back: whatever the kernel held.
-        CheckCase{"RestoreZeroMac", Add(2, "198.18.3.99", {0, 0, 0, 0, 0, 0}), Result::kOk},
-        CheckCase{"RestoreNoHardware", Add(2, "198.18.3.99", {}), Result::kOk},
-        CheckCase{"RestoreMulticastAddress", Add(2, "224.0.0.22", kMac), Result::kRefused}),
+        CheckCase{"AddHostMac", Add("198.18.1.77", kMac), Result::kOk},
+        CheckCase{"AddZeroMac", Add("198.18.1.77", {0, 0, 0, 0, 0, 0}), Result::kRefused},
+        CheckCase{"AddBroadcastMac", Add("198.18.1.77", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), Result::kRefused},
+        CheckCase{"AddIpv4MulticastMac", Add("198.18.1.77", {0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}), Result::kRefused},
+        CheckCase{"AddOtherGroupMac", Add("198.18.1.77", {0x03, 0x4C, 0x54, 0x01, 0x00, 0x77}), Result::kRefused},
+        CheckCase{"AddLocallyAdministeredMac", Add("198.18.1.77", {0x02, 0, 0, 0, 0, 1}), Result::kOk},
+        CheckCase{"AddBroadcastAddress", Add("255.255.255.255", kMac), Result::kRefused},
+        CheckCase{"AddMulticastAddress", Add("224.0.0.22", kMac), Result::kRefused}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The ARP replies that answered the helper's own requests in this process:
+// which MAC an address gave on which interface, and when. A permanent entry
+// may bind an address only to the MAC it gave here within kWindow. Bounded:
+// when full, the oldest reply makes room. Values in, values out.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+#include "net_helper/pending_echo.h"
+#include "platform/address_text.h"
+
+namespace net_helper {
+
+class RecentReplies {
+ public:
+  RecentReplies(size_t capacity, std::chrono::seconds window);
+
+  // A reply from `address` (network byte order) on the interface.
+  void Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, Clock::time_point now);
+
+  // The MAC of the address's latest reply on the interface, if it came
+  // within the window.
+  std::optional<platform::MacAddress> Find(int interfaceIndex, uint32_t address, Clock::time_point now);
+
+  size_t size() const { return byKey_.size(); }
+
+ private:
+  struct Reply {
+    uint64_t key = 0;
+    platform::MacAddress mac{};
+    Clock::time_point at;
+  };
+  void DropExpired(Clock::time_point now);
+
+  size_t capacity_;
+  std::chrono::seconds window_;
+  std::list<Reply> oldestFirst_;
+  std::unordered_map<uint64_t, std::list<Reply>::iterator> byKey_;
+};
+
+}  // namespace net_helper
