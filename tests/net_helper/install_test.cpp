@@ -36,11 +36,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/row_printing.h"
 #include "tests/run_command.h"
 
 extern char** environ;
 
 namespace {
+
+PRINT_TABLE_ROWS_BY_NAME()
 
 namespace fs = std::filesystem;
 using testing_support::RunCommand;

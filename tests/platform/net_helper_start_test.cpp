@@ -25,6 +25,14 @@
 #include "tests/platform/row_printing.h"
 
 namespace platform {
+
+// Verdicts print by name in failures (found by argument-dependent lookup).
+static void PrintTo(HelperFileVerdict verdict, std::ostream* os) {
+  static constexpr const char* kNames[] = {"kSafe",         "kMissing",     "kNotRegularFile", "kFileOwner",
+                                           "kFileWritable", "kFolderOwner", "kFolderWritable"};
+  *os << kNames[static_cast<int>(verdict)];
+}
+
 namespace {
 
 PRINT_TABLE_ROWS_BY_NAME()
