@@ -96,7 +96,7 @@ std::string ElapsedText(uint32_t elapsedMs, bool stopped, int32_t notProbed) {
   const uint32_t hours = minutes / 60;
   std::string head;
   if (notProbed > 0) {
-    head = Format("%s，%d个地址无法探测，耗时", stopped ? "扫描被停止" : "扫描未完成", notProbed);
+    head = Format("%s，%d个未探测，耗时", stopped ? "扫描被停止" : "扫描未完成", notProbed);
   } else {
     head = stopped ? "扫描被停止，耗时" : "扫描完毕，耗时";
   }

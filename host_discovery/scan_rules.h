@@ -54,8 +54,9 @@ char SpinnerChar(int32_t spinnerTick);
 // The completion text: under one minute "扫描完毕，耗时5.007秒", from one
 // minute on "扫描完毕，耗时01:00:05"; after Stop "扫描被停止，耗时..." instead.
 // When addresses could not be probed (our own side failed for them), the
-// text says so in place of "扫描完毕": "扫描未完成，3个地址无法探测，耗时...",
-// after Stop "扫描被停止，3个地址无法探测，耗时...".
+// text says so in place of "扫描完毕": "扫描未完成，3个未探测，耗时...",
+// after Stop "扫描被停止，3个未探测，耗时..." (short enough for the status
+// line with any count of a scan and either form of the time).
 std::string ElapsedText(uint32_t elapsedMs, bool stopped, int32_t notProbed = 0);
 
 // The IP text of a row about to be listed: a row that follows a row whose

@@ -1,9 +1,6 @@
 #include "platform/net_helper_client.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +9,6 @@
 
 namespace platform {
 namespace {
-
-// Where the helper expects its end of the pair (net_helper/process_setup.h).
-constexpr int kHelperDescriptor = 3;
 
 void Reap(pid_t child) {
   if (child <= 0) return;
@@ -39,40 +33,15 @@ bool AwaitHello(int socket) {
 
 }  // namespace
 
-std::unique_ptr<NetHelperConnection> NetHelperConnection::Start(const std::string& path) {
+std::unique_ptr<NetHelperConnection> NetHelperConnection::Start(const std::string& path, HelperFileVerdict* verdict) {
+  const CheckedHelperFile helper = OpenHelperFile(path, getuid());
+  if (verdict != nullptr) *verdict = helper.verdict;
+  if (helper.verdict != HelperFileVerdict::kSafe) return nullptr;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
-  // dup2 onto its own number would keep close-on-exec: move it out of the way.
-  if (pair[1] == kHelperDescriptor) {
-    const int moved = fcntl(pair[1], F_DUPFD_CLOEXEC, kHelperDescriptor + 1);
-    close(pair[1]);
-    pair[1] = moved;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], kHelperDescriptor);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  // The helper starts with default signal handling and nothing blocked,
-  // whatever this process's threads had.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char name[] = "lantrova-net-helper";
-  char* argv[] = {name, nullptr};
-  char* envp[] = {nullptr};
-  pid_t child = -1;
-  const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, argv, envp);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = StartHelperFile(helper.file.get(), pair[1]);
   close(pair[1]);
-  if (error != 0) {
+  if (child < 0) {
     close(pair[0]);
     return nullptr;
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/net_helper_start.h"
 #include "platform/net_helper_wire.h"
 
 namespace platform {
@@ -27,11 +28,12 @@ class NetHelperConnection {
   // before it counts the helper's silence as a failure.
   static constexpr std::chrono::milliseconds kAnswerSlack{2000};
 
-  // Starts the helper at the absolute path with posix_spawn: no shell, an
-  // empty environment, our end of a SOCK_SEQPACKET socket pair as its
-  // descriptor 3, /dev/null for its input and output. Nothing when it cannot
-  // be started (missing, not ours to run) or says no hello (no capabilities).
-  static std::unique_ptr<NetHelperConnection> Start(const std::string& path);
+  // Starts the helper at the absolute path once OpenHelperFile found it
+  // safe, as StartHelperFile starts it, with our end of a SOCK_SEQPACKET
+  // socket pair. Nothing when it is missing or unsafe (`verdict` says which,
+  // when given), cannot be started (not ours to run) or says no hello (no
+  // capabilities).
+  static std::unique_ptr<NetHelperConnection> Start(const std::string& path, HelperFileVerdict* verdict = nullptr);
 
   // A connection over a socket whose peer serves as the helper does; waits
   // for its hello. `child` is the peer's process, reaped when it ends, or -1.

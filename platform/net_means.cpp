@@ -21,6 +21,7 @@ namespace {
 struct HelperSlot {
   std::unique_ptr<NetHelperConnection> owner;
   std::atomic<NetHelperConnection*> active{nullptr};
+  std::atomic<bool> refusedAsUnsafe{false};
 };
 
 HelperSlot& Slot() {
@@ -68,9 +69,13 @@ std::string NetHelperPathBesideProgram() {
 NetMeans StartNetMeans() {
   if (detail::HoldsNetworkCapabilities()) return NetMeans::kPrivileged;
   const std::string path = NetHelperPathBesideProgram();
-  if (!path.empty()) detail::UseNetHelper(NetHelperConnection::Start(path));
+  HelperFileVerdict verdict = HelperFileVerdict::kMissing;
+  if (!path.empty()) detail::UseNetHelper(NetHelperConnection::Start(path, &verdict));
+  Slot().refusedAsUnsafe.store(IsUnsafeHelperFile(verdict), std::memory_order_release);
   return CurrentNetMeans();
 }
+
+bool NetHelperRefusedAsUnsafe() { return Slot().refusedAsUnsafe.load(std::memory_order_acquire); }
 
 NetMeans CurrentNetMeans() {
   if (detail::ActiveNetHelper() != nullptr) return NetMeans::kHelper;

@@ -26,13 +26,20 @@ inline constexpr const char* kNetHelperFileName = "lantrova-net-helper";
 // network. Starts the helper when the process is not privileged.
 NetMeans StartNetMeans();
 
+// True when the process runs without a helper because the helper beside the
+// program was not safe to start (see net_helper_start.h): someone other than
+// root or the user owns it or its folder, or may write either. The program
+// says so instead of its plain unprivileged notice.
+bool NetHelperRefusedAsUnsafe();
+
 // The choice in force. A process that made none runs in-process:
 // kPrivileged or kUnprivileged by its capabilities. A helper that died
 // leaves the process unprivileged.
 NetMeans CurrentNetMeans();
 
 // The helper's fixed place: the directory of the running program as the
-// kernel reports it (/proc/self/exe), never PATH or the environment.
+// kernel reports it (/proc/self/exe), never PATH or the environment. Only a
+// file that passes OpenHelperFile's check there is started.
 // Empty when the program's path cannot be read.
 std::string NetHelperPathBesideProgram();
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
 // Owns one file descriptor and closes it on every path out of its scope.
@@ -10,6 +12,7 @@ class UniqueFd {
   ~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   int get() const { return fd_; }

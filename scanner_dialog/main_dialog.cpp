@@ -27,7 +27,9 @@
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"
 #include "scanner_dialog/resources.h"
+#include "scanner_dialog/status_texts.h"
 #include "ui_common/column_titles.h"
+#include "ui_common/net_helper_texts.h"
 #include "vendor_directory/vendor_lookup.h"
 
 using namespace host_discovery;
@@ -38,9 +40,6 @@ namespace scanner_dialog {
 RangeInputState rangeInput;
 
 namespace {
-
-// The status line's word when nothing holds the network privileges.
-constexpr const char* kUnprivilegedNotice = "普通权限运行：ARP较慢，不能刷新ARP缓存和生成静态列表";
 
 // A text field of a fixed-size record, which may lack its terminating zero.
 QString FieldText(const char* field, size_t size) { return QString::fromUtf8(field, qsizetype(strnlen(field, size))); }
@@ -206,9 +205,10 @@ bool CMACDlg::OnInitDialog() {
   }
   SetControlText(kHostCounterId, QStringLiteral("活动主机[0]"));
   // Said once: without privileges the scan is slower and the cache work
-  // fails silently.
+  // fails silently; a helper that was not safe to start is named.
   if (platform::CurrentNetMeans() == platform::NetMeans::kUnprivileged) {
-    SetControlText(kStatusTextId, QString::fromUtf8(kUnprivilegedNotice));
+    SetControlText(kStatusTextId, QString::fromUtf8(platform::NetHelperRefusedAsUnsafe() ? ui_common::kHelperUnsafeText
+                                                                                       : kUnprivilegedNotice));
   }
 
   LocalInterfaceTable& table = localInterfaces;

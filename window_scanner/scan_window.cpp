@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include "platform/net_means.h"
+#include "ui_common/net_helper_texts.h"
 #include "ui_common/spin_arrows.h"
 #include "window_scanner/vendor_table_text.h"
 #include "window_scanner/window_icon.h"
@@ -257,9 +258,11 @@ void ScanWindow::InitMainWindow() {
   shared_->vendors = LoadVendorTable(programDirectory_, vendorTableText_);
   DetectAdapter();
   // Said once: without privileges ARP is slower, and ping needs the system's
-  // permission.
+  // permission; a helper that was not safe to start is named.
   if (platform::CurrentNetMeans() == platform::NetMeans::kUnprivileged) {
-    statusLabel_->setText(Utf8(platform::PingSocketAllowed() ? kUnprivilegedText : kUnprivilegedNoPingText));
+    statusLabel_->setText(Utf8(platform::NetHelperRefusedAsUnsafe() ? ui_common::kHelperUnsafeText
+                               : platform::PingSocketAllowed()      ? kUnprivilegedText
+                                                                    : kUnprivilegedNoPingText));
   }
 }
 

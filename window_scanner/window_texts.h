@@ -14,9 +14,10 @@ inline constexpr const char* kOrganization = "Brenwick";
 inline constexpr const char* kScanStartText =
     "开始扫描局域网内IP、MAC地址、设备名称、厂家名称等信息...";
 inline constexpr const char* kSaveFailedText = "保存失败：";
-// The status line at start when nothing holds the network privileges.
-inline constexpr const char* kUnprivilegedText = "普通权限运行：ARP较慢";
-inline constexpr const char* kUnprivilegedNoPingText = "普通权限运行：ARP较慢，系统不允许Ping";
+// The status line at start when nothing holds the network privileges
+// (worded as the other program words it).
+inline constexpr const char* kUnprivilegedText = "普通权限：ARP较慢";
+inline constexpr const char* kUnprivilegedNoPingText = "普通权限：ARP较慢，系统不允许Ping";
 // The scan's end text when no ICMP socket could be opened, in place of the
 // start text; %1: how many addresses could not be pinged. With the elapsed
 // time it must fit the status line's 464 pixels.

@@ -504,7 +504,7 @@ TEST_F(ScanEngineTest, ScanWithAddressesItCouldNotAskSaysItIsIncomplete) {
   EXPECT_EQ(RowIps(), (std::vector<std::string>{Ip(1), Ip(3), Ip(5)}));
   ASSERT_EQ(dialog.Messages().size(), 1u);
   const std::string text = dialog.Messages().back();
-  EXPECT_EQ(text.rfind("扫描未完成，2个地址无法探测，耗时", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("扫描未完成，2个未探测，耗时", 0), 0u) << text;
   EXPECT_EQ(dialog.Texts(kStatusTextId).back(), text);
 
   queries.Script(Ip(2), HostScript{{0, MacOf(2)}, {}, {}, "host"});

@@ -101,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ElapsedCase{"StoppedLong", 60000, true, "扫描被停止，耗时00:01:00"},
                     ElapsedCase{"LongestTick", 0xFFFFFFFFu, false, "扫描完毕，耗时1193:02:47"},
                     // Addresses that could not be probed: the scan is not complete.
-                    ElapsedCase{"NotProbedShort", 5007, false, "扫描未完成，3个地址无法探测，耗时5.007秒", 3},
-                    ElapsedCase{"NotProbedLong", 60000, false, "扫描未完成，1个地址无法探测，耗时00:01:00", 1},
-                    ElapsedCase{"StoppedNotProbed", 1250, true, "扫描被停止，2个地址无法探测，耗时1.250秒", 2}),
+                    ElapsedCase{"NotProbedShort", 5007, false, "扫描未完成，3个未探测，耗时5.007秒", 3},
+                    ElapsedCase{"NotProbedLong", 60000, false, "扫描未完成，1个未探测，耗时00:01:00", 1},
+                    ElapsedCase{"StoppedNotProbed", 1250, true, "扫描被停止，2个未探测，耗时1.250秒", 2}),
     [](const testing::TestParamInfo<ElapsedCase>& info) { return std::string(info.param.name); });
 
 // --- status texts ------------------------------------------------------------

@@ -1,13 +1,29 @@
-// scripts/install into a prefix of the test's own: the helper root-owned,
+// scripts/install into prefixes of the test's own: the helper root-owned,
 // group lantrova, mode 0750, exactly cap_net_admin and cap_net_raw in its
 // permitted set and nothing effective or inheritable; the programs with no
-// capabilities at all. Needs root (the script sets owners and capabilities);
-// it makes the system group lantrova when it is missing and the test
-// removes it again.
+// capabilities at all; a prefix that anyone but root may write, or DESTDIR,
+// refused before anything is installed or made; an existing group reused
+// and named.
+//
+// Needs root (the script sets owners and capabilities), and runs where its
+// changes are its own: in a mount namespace of the process's own, /etc is
+// overlaid by a writable layer (groupadd replaces group and gshadow by
+// renaming new files over them, which a bind mount of each file would
+// refuse) and /tmp is a fresh file system that only root may write, which
+// holds the prefixes. The machine's group and user files, read through a
+// descriptor of its /etc taken before, are the same at the end of each case.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,15 +31,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/platform/row_printing.h"
 #include "tests/run_command.h"
+
+extern char** environ;
 
 namespace {
 
+PRINT_TABLE_ROWS_BY_NAME()
+
 namespace fs = std::filesystem;
 using testing_support::RunCommand;
+
+constexpr uid_t kOtherUser = 65534;
+// Where a staged install would have gone.
+constexpr const char* kStage = "/tmp/lantrova-stage";
 
 // The file's capabilities as the kernel stores them (security.capability).
 struct FileCapabilities {
@@ -45,40 +72,138 @@ FileCapabilities CapabilitiesOf(const fs::path& file) {
   return caps;
 }
 
+// A whole file, read relative to a folder's descriptor; "<missing>" when it
+// cannot be read.
+std::string ReadAt(int folder, const char* name) {
+  const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<missing>";
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+constexpr const char* kAccountFiles[] = {"group", "gshadow", "passwd", "shadow"};
+
+struct ScriptRun {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr
+};
+
+// The script with this process's environment without DESTDIR, plus extra
+// entries.
+ScriptRun RunInstall(const fs::path& prefix, const std::vector<std::string>& extraEnvironment = {}) {
+  std::vector<std::string> args = {LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix.string(),
+                                   "--build-dir", LANTROVA_BUILD_DIR};
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "DESTDIR=", 8) != 0) environment.emplace_back(*entry);
+  }
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  const std::vector<char*> argv = testing_support::NullTerminated(args);
+  const std::vector<char*> envp = testing_support::NullTerminated(environment);
+  int out[2];
+  ScriptRun run;
+  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  pid_t child = -1;
+  const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (error == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+// Files anywhere under the folder (none when it is missing).
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it); it.increment(error)) {
+    if (!it->is_directory()) files.push_back(it->path().string());
+  }
+  return files;
+}
+
 class InstallScript : public testing::Test {
  protected:
+  // Once per process: the machine's account files as they are, then the
+  // namespace. Every later step of the process, the script included, sees
+  // the namespace's /etc and /tmp.
+  static void SetUpTestSuite() {
+    static bool tried = false;  // once, also for the derived suites
+    if (geteuid() != 0 || tried) return;
+    tried = true;
+    machineEtc_ = open("/etc", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (machineEtc_ < 0) return;
+    for (const char* name : kAccountFiles) machineFiles_[name] = ReadAt(machineEtc_, name);
+    isolation_ = Isolate();
+  }
+  static std::string Isolate() {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "making / private failed";
+    if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=0755") != 0) return "no /tmp of our own";
+    if (mkdir("/tmp/etc-upper", 0755) != 0 || mkdir("/tmp/etc-work", 0755) != 0) return "no overlay folders";
+    if (mount("overlay", "/etc", "overlay", 0, "lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work") != 0)
+      return std::string("overlaying /etc: ") + std::strerror(errno);
+    struct statfs etc {};
+    if (statfs("/etc", &etc) != 0 || etc.f_type != OVERLAYFS_SUPER_MAGIC) return "/etc is not the overlay";
+    return {};
+  }
+
   void SetUp() override {
     if (geteuid() != 0) {
       if (std::getenv("CI") != nullptr) FAIL() << "scripts/install needs root";
       GTEST_SKIP() << "scripts/install needs root";
     }
-    groupExisted_ = getgrnam("lantrova") != nullptr;
+    ASSERT_EQ(isolation_, "") << "no namespace of the test's own: nothing was run";
+    // A machine without the group, as far as the script can tell.
+    if (getgrnam("lantrova") != nullptr) {
+      ASSERT_EQ(RunCommand({"groupdel", "lantrova"}), 0);
+    }
     char name[] = "/tmp/lantrova-install-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     prefix_ = name;
   }
   void TearDown() override {
-    std::error_code error;
-    if (!prefix_.empty()) fs::remove_all(prefix_, error);
-    if (!groupExisted_ && getgrnam("lantrova") != nullptr) RunCommand({"groupdel", "lantrova"});
+    if (geteuid() != 0) return;
+    for (const char* name : kAccountFiles) {
+      EXPECT_EQ(ReadAt(machineEtc_, name), machineFiles_[name]) << "the machine's /etc/" << name << " changed";
+    }
   }
+
+  // The group as the namespace's /etc has it.
+  static const group* Lantrova() { return getgrnam("lantrova"); }
+
+  inline static int machineEtc_ = -1;
+  inline static std::map<std::string, std::string> machineFiles_;
+  inline static std::string isolation_ = "not isolated";  // empty once isolated
   fs::path prefix_;
-  bool groupExisted_ = true;
 };
 
-// One test, not two: both would make and remove the same system group.
+// One test, not two: both would make the same group.
 TEST_F(InstallScript, OnlyTheHelperHoldsCapabilitiesAndOnlyForItsGroup) {
-  const std::vector<std::string> install = {LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix_.string(),
-                                            "--build-dir", LANTROVA_BUILD_DIR};
-  ASSERT_EQ(RunCommand(install), 0);
-  const group* lantrova = getgrnam("lantrova");
+  const ScriptRun run = RunInstall(prefix_);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const group* lantrova = Lantrova();
   ASSERT_NE(lantrova, nullptr) << "no group lantrova";
+  const gid_t gid = lantrova->gr_gid;
+  EXPECT_LT(gid, 1000u) << "not a system group";
+  // Made here; TearDown finds the machine's files unchanged.
+  EXPECT_NE(ReadAt(AT_FDCWD, "/etc/group").find("\nlantrova:"), std::string::npos);
 
   const fs::path helper = prefix_ / "bin" / "lantrova-net-helper";
   struct stat info {};
   ASSERT_EQ(stat(helper.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 0u);
-  EXPECT_EQ(info.st_gid, lantrova->gr_gid);
+  EXPECT_EQ(info.st_gid, gid);
   EXPECT_EQ(info.st_mode & 07777, 0750u);
   const FileCapabilities caps = CapabilitiesOf(helper);
   ASSERT_TRUE(caps.present);
@@ -92,15 +217,90 @@ TEST_F(InstallScript, OnlyTheHelperHoldsCapabilitiesAndOnlyForItsGroup) {
     EXPECT_EQ(info.st_mode & 07777, 0755u) << program;
     EXPECT_FALSE(CapabilitiesOf(path).present) << program << " holds capabilities";
   }
+  // Exactly the three files, no staging folder left behind.
+  EXPECT_EQ(FilesUnder(prefix_).size(), 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(prefix_ / "bin"), fs::directory_iterator()), 3);
 
   // A program an earlier install left with capabilities (the old advice)
-  // loses them when installed again, although cmake --install leaves an
-  // unchanged file alone.
+  // loses them when installed again; the group is reused, and said so.
   const fs::path program = prefix_ / "bin" / "Lantrova";
   ASSERT_EQ(RunCommand({"setcap", "cap_net_raw,cap_net_admin+ep", program.string()}), 0);
   ASSERT_TRUE(CapabilitiesOf(program).present);
-  ASSERT_EQ(RunCommand(install), 0);
+  const ScriptRun again = RunInstall(prefix_);
+  ASSERT_EQ(again.exitCode, 0) << again.output;
   EXPECT_FALSE(CapabilitiesOf(program).present);
+  EXPECT_NE(again.output.find("reusing the existing group lantrova"), std::string::npos) << again.output;
+  EXPECT_EQ(again.output.find("not a system group"), std::string::npos) << again.output;
+  EXPECT_EQ(Lantrova()->gr_gid, gid);
+  EXPECT_TRUE(CapabilitiesOf(helper).present);
 }
+
+TEST_F(InstallScript, AnExistingGroupThatIsNoSystemGroupIsReusedWithAWarning) {
+  ASSERT_EQ(RunCommand({"groupadd", "--gid", "4242", "lantrova"}), 0);
+  const ScriptRun run = RunInstall(prefix_);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("reusing the existing group lantrova (GID 4242)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("not a system group"), std::string::npos) << run.output;
+  struct stat info {};
+  ASSERT_EQ(stat((prefix_ / "bin" / "lantrova-net-helper").c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, 4242u);
+}
+
+// What makes a prefix unsafe, or the install a staged one: refused before
+// anything is installed or any group made.
+struct RefusalCase {
+  const char* name;
+  // Arranges the prefix inside the folder `top`; gives the prefix.
+  std::function<fs::path(const fs::path& top)> arrange;
+  std::vector<std::string> environment;
+  const char* says;
+};
+
+class InstallRefusal : public InstallScript, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(InstallRefusal, RefusesAndInstallsNothing) {
+  const fs::path prefix = GetParam().arrange(prefix_);
+  const ScriptRun run = RunInstall(prefix, GetParam().environment);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+  EXPECT_EQ(FilesUnder(prefix_), std::vector<std::string>{});
+  EXPECT_EQ(FilesUnder(kStage), std::vector<std::string>{});
+  EXPECT_EQ(Lantrova(), nullptr) << "the group was made";
+}
+
+fs::path Folder(const fs::path& path, mode_t mode, uid_t owner = 0) {
+  fs::create_directories(path);
+  chmod(path.c_str(), mode);
+  chown(path.c_str(), owner, owner);
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallRefusal,
+    testing::Values(
+        RefusalCase{"StickyWorldWritableFolderOnTheWay",
+                    [](const fs::path& top) { return Folder(top / "shared", 01777) / "prefix"; }, {}, "refusing"},
+        RefusalCase{"GroupWritableFolderOnTheWay",
+                    [](const fs::path& top) { return Folder(top / "team", 0775) / "prefix"; }, {}, "refusing"},
+        RefusalCase{"FolderOfAnotherUserOnTheWay",
+                    [](const fs::path& top) { return Folder(top / "theirs", 0755, kOtherUser) / "prefix"; }, {},
+                    "refusing"},
+        RefusalCase{"BinWritableByOthers",
+                    [](const fs::path& top) {
+                      Folder(top / "prefix" / "bin", 0777);
+                      return top / "prefix";
+                    },
+                    {}, "refusing"},
+        // Reached through a link in a safe place: the folder it names is
+        // judged.
+        RefusalCase{"LinkToAnUnsafeFolder",
+                    [](const fs::path& top) {
+                      fs::create_directory_symlink(Folder(top / "shared", 01777), top / "link");
+                      return top / "link" / "prefix";
+                    },
+                    {}, "refusing"},
+        RefusalCase{"Destdir", [](const fs::path& top) { return top / "prefix"; },
+                    {std::string("DESTDIR=") + kStage}, "DESTDIR"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,8 +7,11 @@
 //   from LANTROVA_DRIVE_START, _END and _LEVEL, clicks Scan, closes the
 //   completion box, writes every result row and the final status; with
 //   LANTROVA_DRIVE_STATIC=1 it then clicks "生成静态列表" and writes its box
-//   and status; then it clicks Exit.
-// Both: the process's capability sets as /proc/self/status shows them.
+//   and status; then it clicks Exit. Without LANTROVA_DRIVE_START it clicks
+//   Exit right after the status line.
+// Both: the process's capability sets as /proc/self/status shows them, and
+// the permitted set of the network helper it started, if any (the first
+// child of its main thread, which starts the helper before anything else).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -44,11 +47,24 @@ void Report(const QString& line) {
   QTextStream(&file) << line << "\n";
 }
 
-void ReportCapabilities() {
-  QFile status(QStringLiteral("/proc/self/status"));
+// The lines "CapEff:" and "CapPrm:" of a process's status, each under
+// `prefix`.
+void ReportCapabilitiesOf(const QString& process, const QString& prefix) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(process));
   if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) return;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("CapEff:") || line.startsWith("CapPrm:")) Report(QString::fromLatin1(line.simplified()));
+    if (line.startsWith("CapEff:") || line.startsWith("CapPrm:")) Report(prefix + QString::fromLatin1(line.simplified()));
+  }
+}
+
+void ReportCapabilities() {
+  ReportCapabilitiesOf(QStringLiteral("self"), QString());
+  const QString self = QString::number(QCoreApplication::applicationPid());
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(self));
+  if (!children.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  const QList<QByteArray> pids = children.readAll().simplified().split(' ');
+  if (!pids.isEmpty() && !pids.first().isEmpty()) {
+    ReportCapabilitiesOf(QString::fromLatin1(pids.first()), QStringLiteral("HELPER "));
   }
 }
 
@@ -73,6 +89,12 @@ void Drive() {
     if (*step == Step::Start) {
       Report(QStringLiteral("NOTICE ") + Control<QLabel>(dialog, QStringLiteral("1022"))->text());
       ReportCapabilities();
+      if (qEnvironmentVariable("LANTROVA_DRIVE_START").isEmpty()) {
+        *step = Step::Done;
+        timer->stop();
+        Control<QAbstractButton>(dialog, QStringLiteral("1010"))->click();
+        return;
+      }
       Control<QLineEdit>(dialog, QStringLiteral("1027"))->setText(qEnvironmentVariable("LANTROVA_DRIVE_LEVEL"));
       Control<QLineEdit>(dialog, QStringLiteral("1007"))->setText(qEnvironmentVariable("LANTROVA_DRIVE_START"));
       Control<QLineEdit>(dialog, QStringLiteral("1013"))->setText(qEnvironmentVariable("LANTROVA_DRIVE_END"));

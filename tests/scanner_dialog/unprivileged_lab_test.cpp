@@ -3,10 +3,13 @@
 // scripts/install installs it (root-owned, mode 0750, the helper group,
 // cap_net_admin,cap_net_raw permitted): the helper does the privileged
 // work, the programs hold nothing, and a Qt plugin loaded into them by the
-// user cannot change an interface. Copies of the programs live in a
-// directory of the test's own; the user and groups are numbers without
-// entries in /etc/passwd.
+// user cannot change an interface. The helper is started through the
+// descriptor it was checked by and still gets its file capabilities; a
+// helper that another user planted beside the programs is not started.
+// Copies of the programs live in a directory of the test's own; the users
+// and groups are numbers without entries in /etc/passwd.
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -30,10 +33,13 @@
 
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
+#include "scanner_dialog/status_texts.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/run_command.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
+#include "ui_common/net_helper_texts.h"
+#include "window_scanner/window_texts.h"
 
 namespace {
 
@@ -44,8 +50,10 @@ namespace fs = std::filesystem;
 constexpr uid_t kUser = 64123;
 constexpr gid_t kUserGroup = 64123;
 constexpr gid_t kHelperGroup = 64124;
+// Another local user, who plants files where the user runs programs.
+constexpr uid_t kPlanter = 64125;
 
-constexpr const char* kUnprivilegedNotice = "普通权限运行：ARP较慢，不能刷新ARP缓存和生成静态列表";
+using scanner_dialog::kUnprivilegedNotice;
 
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);
@@ -90,6 +98,14 @@ class Sandbox {
     chmod(to.c_str(), mode);
     return to;
   }
+  // A file another user put in the directory under the helper's name.
+  fs::path PlantHelper(const char* from, uid_t owner) {
+    const fs::path helper = dir_ / "lantrova-net-helper";
+    fs::remove(helper);
+    Copy(from, helper.filename().string());
+    chown(helper.c_str(), owner, owner);
+    return helper;
+  }
   // The helper as installed: root, the helper group, 0750, its two
   // capabilities permitted (set last: a change of owner clears them).
   bool InstallHelper(const char* from) {
@@ -133,12 +149,8 @@ UserRun RunAsUser(Sandbox& sandbox, const fs::path& program, bool inHelperGroup,
   // ahead of the sanitizer's runtime.
   environment.push_back("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0");
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  for (std::string& e : environment) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
+  const std::vector<char*> argv = testing_support::NullTerminated(args);
+  const std::vector<char*> envp = testing_support::NullTerminated(environment);
 
   const fs::path errors = sandbox.dir() / "errors";
   posix_spawn_file_actions_t actions;
@@ -268,6 +280,10 @@ TEST_F(UnprivilegedLab, LevelFiveScanThroughTheHelper) {
   EXPECT_EQ(Field(run.report, "CapEff:"), "0000000000000000") << "the program holds a capability";
   EXPECT_EQ(Field(run.report, "CapPrm:"), "0000000000000000");
   EXPECT_NE(Field(run.report, "NOTICE"), kUnprivilegedNotice) << "the helper did not serve";
+  // Started through its descriptor, the helper still got its file's
+  // capabilities.
+  const uint64_t helperPermitted = std::strtoull(Field(run.report, "HELPER CapPrm:").c_str(), nullptr, 16);
+  EXPECT_NE(helperPermitted & (uint64_t{1} << CAP_NET_ADMIN), 0u) << Field(run.report, "HELPER CapPrm:");
   EXPECT_EQ(ScannedHosts(run.report), ExpectedLan1()) << run.errors;
   EXPECT_EQ(Field(run.report, "STATUS").rfind("扫描完毕，耗时", 0), 0u) << Field(run.report, "STATUS");
 
@@ -327,7 +343,24 @@ TEST_F(UnprivilegedLab, WindowScannerSaysWhenItRunsUnprivileged) {
   // The lab's namespace keeps the kernel's default: no ping sockets.
   const UserRun alone = RunAsUser(sandbox_, lantrova005_, false, driver);
   EXPECT_EQ(alone.exitCode, 0) << alone.errors;
-  EXPECT_EQ(Field(alone.report, "NOTICE"), "普通权限运行：ARP较慢，系统不允许Ping");
+  EXPECT_EQ(Field(alone.report, "NOTICE"), window_scanner::kUnprivilegedNoPingText);
+}
+
+// A root-owned program in a sticky world-writable directory, and another
+// user planted a helper beside it (a stand-in that says hello like the
+// helper and leaves a mark when it runs): neither program starts it, and
+// each says why in its status line.
+TEST_F(UnprivilegedLab, APlantedHelperIsNotStartedAndTheProgramsSayWhy) {
+  ASSERT_EQ(chmod(sandbox_.dir().c_str(), 01777), 0);
+  const fs::path planted = sandbox_.PlantHelper(LANTROVA_FAKE_NET_HELPER, kPlanter);
+  const std::vector<std::string> driver = {"LD_PRELOAD=" + (sandbox_.dir() / "driver.so").string()};
+  const UserRun lantrova = RunAsUser(sandbox_, lantrova_, true, driver);
+  EXPECT_EQ(lantrova.exitCode, 0) << lantrova.errors;
+  EXPECT_EQ(Field(lantrova.report, "NOTICE"), ui_common::kHelperUnsafeText);
+  const UserRun window = RunAsUser(sandbox_, lantrova005_, true, driver);
+  EXPECT_EQ(window.exitCode, 0) << window.errors;
+  EXPECT_EQ(Field(window.report, "NOTICE"), ui_common::kHelperUnsafeText);
+  EXPECT_FALSE(fs::exists(planted.string() + ".started")) << "the planted helper ran";
 }
 
 // The attack that file capabilities on a Qt program allowed: a generic

@@ -6,15 +6,14 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QInputMethodEvent>
-#include <QPainter>
-#include <QProxyStyle>
-#include <QStyleOptionViewItem>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <thread>
 
 #include "scan_window_fixture.h"
+#include "tests/ui_common/text_recording_style.h"
+#include "ui_common/net_helper_texts.h"
 #include "window_scanner/pump_wait.h"
 #include "window_scanner/window_logic.h"
 #include "window_scanner/window_texts.h"
@@ -286,38 +285,12 @@ TEST_F(ScanWindowTest, ScanWithoutAnIcmpSocketSaysWhyNothingWasPinged) {
             Status()->width());
 }
 
-// Records the texts the grid paints and the room each has: the style's
-// own item text gets the cell less a margin on each side (and is cut with
-// "..." when wider); a text drawn on its own gets the rectangle it is given.
-class TextRecordingStyle : public QProxyStyle {
- public:
-  struct Painted {
-    QFont font;
-    int room;
-  };
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-    if (element == CE_ItemViewItem && item != nullptr && !item->text.isEmpty()) {
-      const int margin = pixelMetric(PM_FocusFrameHMargin, option, widget) + 1;
-      painted[item->text] = {item->font, item->rect.width() - 2 * margin};
-    }
-    QProxyStyle::drawControl(element, option, painter, widget);
-  }
-  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
-                    bool enabled, const QString& text, QPalette::ColorRole role) const override {
-    painted[text] = {painter->font(), rect.width()};
-    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
-  }
-  mutable std::map<QString, Painted> painted;
-};
-
 // The grid's own header row: every title painted whole inside its column, in
 // the grid's normal weight (bold, and the style's margins, cut "延时ms" to
 // "延时..." in its 46 pixels).
 TEST_F(ScanWindowTest, HeaderRowShowsEveryTitleWholeInItsColumn) {
   Open();
-  TextRecordingStyle style;
+  test_support::TextRecordingStyle style;
   Grid()->setStyle(&style);
   Grid()->grab();
   Grid()->setStyle(nullptr);  // the grid does not own the style
@@ -327,9 +300,21 @@ TEST_F(ScanWindowTest, HeaderRowShowsEveryTitleWholeInItsColumn) {
     EXPECT_EQ(Grid()->item(0, column)->text(), title);
     EXPECT_EQ(Grid()->columnWidth(column), kGridColumns[column].width);
     ASSERT_TRUE(style.painted.contains(title));
-    const TextRecordingStyle::Painted& painted = style.painted.at(title);
+    const test_support::TextRecordingStyle::Painted& painted = style.painted.at(title);
     EXPECT_EQ(painted.font.weight(), Grid()->font().weight());
     EXPECT_LE(QFontMetrics(painted.font).horizontalAdvance(title), painted.room);
+  }
+}
+
+// Every status text of ours shows whole in the status line, as the label
+// paints it: the notices at start without privileges or with an unsafe
+// helper, and the end of a scan that could ping nothing (the preset range's
+// count, a scan of over a quarter of an hour).
+TEST_F(ScanWindowTest, EveryStatusTextOfOursShowsWhole) {
+  Open();
+  for (const QString& text : {U(kUnprivilegedText), U(kUnprivilegedNoPingText), U(ui_common::kHelperUnsafeText),
+                              CompletionText(NoEchoSocketText(254), 999)}) {
+    EXPECT_TRUE(test_support::ShowsWhole(Status(), text));
   }
 }
 
