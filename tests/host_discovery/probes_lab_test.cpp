@@ -2,21 +2,26 @@
 // namespace): kernel ARP, nmbd, our node-status responder, snmpd, dnsmasq.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <linux/icmp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/probes.h"
 #include "platform/address_text.h"
 #include "platform/socket_startup.h"
+#include "platform/unique_fd.h"
 #include "tests/netlab/lab_topology.h"
+#include "tests/run_command.h"
 
 using namespace host_discovery;
 
@@ -47,6 +52,56 @@ struct MacCase {
 };
 
 std::string CaseName(const testing::TestParamInfo<MacCase>& info) { return info.param.name; }
+
+// Whether the socket's error queue holds the router's "host unreachable"
+// for the datagram it sent.
+bool RouterReportedUnreachable(int fd) {
+  char quoted[64];
+  alignas(cmsghdr) unsigned char control[512];
+  iovec io{quoted, sizeof quoted};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
+    sock_extended_err error{};
+    sockaddr_in offender{};
+    if (c->cmsg_len < CMSG_LEN(sizeof error + sizeof offender)) continue;
+    std::memcpy(&error, CMSG_DATA(c), sizeof error);
+    std::memcpy(&offender, CMSG_DATA(c) + sizeof error, sizeof offender);
+    return error.ee_origin == SO_EE_ORIGIN_ICMP && error.ee_type == ICMP_DEST_UNREACH &&
+           error.ee_code == ICMP_HOST_UNREACH && offender.sin_addr.s_addr == inet_addr(netlab::kRouterLan1.ip);
+  }
+  return false;
+}
+
+// While it lives, the lab's router reports one address "host unreachable"
+// at once (a route of its own in the router's namespace).
+class RouterReportsUnreachable {
+ public:
+  explicit RouterReportsUnreachable(const char* ipText) : route_(std::string(ipText) + "/32") {
+    ok_ = RouterRoute("replace");
+  }
+  ~RouterReportsUnreachable() {
+    if (ok_) RouterRoute("del");
+  }
+  RouterReportsUnreachable(const RouterReportsUnreachable&) = delete;
+  RouterReportsUnreachable& operator=(const RouterReportsUnreachable&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool RouterRoute(const char* verb) const {
+    const char* lab = std::getenv("NETLAB_NAME");  // set by the lab script
+    if (lab == nullptr) return false;
+    const std::string router = std::string(lab) + "-" + netlab::kRouterLan1.role;
+    return testing_support::RunCommand({"ip", "-n", router, "route", verb, "unreachable", route_}) == 0;
+  }
+  std::string route_;
+  bool ok_ = false;
+};
 
 // ---- ARP ----
 
@@ -128,19 +183,26 @@ TEST_F(LabQuery, NodeStatusOfASilentHostTimesOut) {
   EXPECT_STREQ(macText, kUntouched);
 }
 
-// The router gives up on an address where nobody lives about three seconds
-// after the first datagram for it and reports "host unreachable" for each
-// one it held. A datagram sent beforehand makes that report fall inside the
-// node-status wait: it is no answer, not a host that refused.
+// A router that reports an address "host unreachable" (as one does once its
+// ARP for an address where nobody lives gives up) gives no answer: the query
+// waits its whole time and reads no answer, not a host that refused. The
+// lab's router stays silent for such addresses, so the test gives it a
+// route that reports, and waits until a datagram of its own gets the report.
 TEST_F(LabQuery, RoutersUnreachableReportIsNoAnswer) {
-  const int primer = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  ASSERT_GE(primer, 0);
+  const RouterReportsUnreachable router(netlab::kSilentLan3);
+  ASSERT_TRUE(router.ok());
+  const platform::UniqueFd witness(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  ASSERT_GE(witness.get(), 0);
+  const int on = 1;
+  ASSERT_EQ(setsockopt(witness.get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on), 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(9);  // discard
   to.sin_addr.s_addr = inet_addr(netlab::kSilentLan3);
-  ASSERT_EQ(sendto(primer, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  ASSERT_EQ(sendto(witness.get(), "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 1);
+  pollfd report{witness.get(), 0, 0};  // an error queued shows as POLLERR
+  ASSERT_EQ(poll(&report, 1, 10000), 1) << "no report from the router";  // generous
+  ASSERT_TRUE(RouterReportedUnreachable(witness.get()));
 
   char macText[kMacTextSize];
   FillUntouched(macText);
@@ -148,7 +210,6 @@ TEST_F(LabQuery, RoutersUnreachableReportIsNoAnswer) {
   EXPECT_EQ(QueryMacByNetBios(netlab::kSilentLan3, macText), -2);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_STREQ(macText, kUntouched);
-  close(primer);
 }
 
 // ---- SNMP ----

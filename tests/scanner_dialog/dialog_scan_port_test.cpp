@@ -137,7 +137,8 @@ TEST_F(DialogScanPortTest, StepsNeverWaitAndKeepTheirPlaceAfterBlockingCalls) {
   while (steps.wait_for(std::chrono::seconds(0)) != std::future_status::ready) QTest::qWait(5);
   EXPECT_TRUE(finishedAlone) << "a step waited for the UI thread";
   EXPECT_EQ(valueMeanwhile, 10) << "no step may run before the UI thread handles events";
-  QTest::qWait(50);
+  // Generous: the UI thread runs the queued steps as soon as it handles events.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->progressBar->value() >= 40; }, 5000)) << "steps lost";
   EXPECT_EQ(dialog->progressBar->value(), 40);
   OnWorker([&] { port->SetProgressPosition(99); });
   EXPECT_EQ(dialog->progressBar->value(), 99);

@@ -1,42 +1,87 @@
 #!/usr/bin/env bash
-# The layering check on small trees of its own: each row puts one line into
-# one file and says whether the check must fail, and then that it names the
-# offending file and line.
+# The layering check on small trees of its own: each row writes one line
+# (\n: several) into one file of a small tree and says whether the check must
+# fail, and then that it names the file and the line (the file's last). The
+# tree's CMake files define three targets; rows of the table "split" check a
+# table whose folders have sub-folders, as platform/ will have.
 set -euo pipefail
 check=${1:?usage: check_layering_test.sh scripts/check-layering}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | file | line | expect (fail/pass)
+printf '%s\n' 'platform:' 'platform/wire:' 'platform/netcore: platform/wire' \
+  'net_helper: platform/wire platform/netcore' 'host_discovery: platform' 'window_scanner: platform' >"$work/split.txt"
+
+# name | table (real/split) | file | line | expect (fail/pass)
 cases=(
-  'platform includes host_discovery|platform/arp.cpp|#include "host_discovery/scan_engine.h"|fail'
-  'vendor_directory includes ui_common by angle brackets|vendor_directory/vendor_lookup.h|#include <ui_common/whole_file.h>|fail'
-  'indented include with spaces after the hash|platform/a.h|  #  include "scanner_dialog/main_dialog.h"|fail'
-  'host_discovery includes a program|host_discovery/scan_engine.cpp|#include "window_scanner/run_time.h"|fail'
-  'ui_common includes a program|ui_common/spin.cpp|#include "scanner_dialog/dialog_controls.h"|fail'
-  'one program includes the other|window_scanner/scan_window.cpp|#include "scanner_dialog/main_dialog.h"|fail'
-  'the network helper includes Qt code|net_helper/helper_loop.cpp|#include "ui_common/whole_file.h"|fail'
-  'platform includes itself|platform/arp.cpp|#include "platform/arp_packet.h"|pass'
-  'a program includes lower layers|scanner_dialog/main_dialog.cpp|#include "host_discovery/scan_engine.h"|pass'
-  'a commented-out include|platform/arp.cpp|// #include "host_discovery/scan_engine.h"|pass'
-  'a system header of the same name|platform/arp.cpp|#include <linux/if_packet.h>|pass'
+  'platform includes host_discovery|real|platform/arp.cpp|#include "host_discovery/scan_engine.h"|fail'
+  'platform includes vendor_directory|real|platform/adapters.cpp|#include "vendor_directory/vendor_lookup.h"|fail'
+  'vendor_directory includes ui_common by angle brackets|real|vendor_directory/vendor_lookup.h|#include <ui_common/whole_file.h>|fail'
+  'indented include with spaces after the hash|real|platform/a.h|  #  include "scanner_dialog/main_dialog.h"|fail'
+  'host_discovery includes a program|real|host_discovery/scan_engine.cpp|#include "window_scanner/run_time.h"|fail'
+  'ui_common includes a program|real|ui_common/spin.cpp|#include "scanner_dialog/dialog_controls.h"|fail'
+  'one program includes the other|real|window_scanner/scan_window.cpp|#include "scanner_dialog/main_dialog.h"|fail'
+  'window_scanner includes host_discovery|real|window_scanner/scan_window.cpp|#include "host_discovery/probes.h"|fail'
+  'a relative include climbs into another folder|real|window_scanner/scan_window.cpp|#include "../host_discovery/probes.h"|fail'
+  'the network helper includes Qt code|real|net_helper/helper_loop.cpp|#include "ui_common/whole_file.h"|fail'
+  'a folder without a line in the table|real|newfolder/thing.cpp|#include "platform/arp.h"|fail'
+  'window_scanner links host_discovery|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|fail'
+  'a link split over lines names the target'"'"'s line|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window\n  PRIVATE Threads::Threads\n  lantrova_discovery)|fail'
+  'a link of a program'"'"'s target written in tests/|real|tests/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|fail'
+  'platform includes itself|real|platform/arp.cpp|#include "platform/arp_packet.h"|pass'
+  'a program includes lower layers|real|scanner_dialog/main_dialog.cpp|#include "host_discovery/scan_engine.h"|pass'
+  'tests include anything|real|tests/window_scanner/scan_window_test.cpp|#include "scanner_dialog/main_dialog.h"|pass'
+  'a commented-out include|real|platform/arp.cpp|// #include "host_discovery/scan_engine.h"|pass'
+  'a system header of the same name|real|platform/arp.cpp|#include <linux/if_packet.h>|pass'
+  'a commented-out link|real|window_scanner/CMakeLists.txt|# target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|pass'
+  'a program links what it may use|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_wire)|pass'
+  'a sub-folder uses what its line allows|split|platform/netcore/links.cpp|#include "platform/wire/record.h"|pass'
+  'a sub-folder uses its sibling|split|platform/wire/record.cpp|#include "platform/netcore/links.h"|fail'
+  'the helper uses a sub-folder it is not given|split|net_helper/helper_loop.cpp|#include "platform/desktop/open_url.h"|fail'
+  'the helper uses the rest of the parent folder|split|net_helper/helper_loop.cpp|#include "platform/arp.h"|fail'
+  'a folder given the parent uses its sub-folders|split|host_discovery/probes.cpp|#include "platform/wire/record.h"|pass'
 )
 
+# The tree every row starts from; it passes as it is.
+base_tree() {
+  local tree=$1
+  mkdir -p "$tree/platform" "$tree/host_discovery" "$tree/window_scanner"
+  printf '%s\n' 'add_library(lantrova_wire STATIC address_text.cpp)' >"$tree/platform/CMakeLists.txt"
+  printf '%s\n' 'add_library(lantrova_discovery STATIC probes.cpp)' \
+    'target_link_libraries(lantrova_discovery PUBLIC lantrova_wire)' >"$tree/host_discovery/CMakeLists.txt"
+  printf '%s\n' '# The window program.' 'add_library(lantrova_window STATIC scan_window.cpp)' \
+    'target_link_libraries(lantrova_window PUBLIC lantrova_wire Qt6::Widgets)' >"$tree/window_scanner/CMakeLists.txt"
+}
+
 failures=0
+tree=$work/tree
 for row in "${cases[@]}"; do
-  IFS='|' read -r name file line expect <<<"$row"
-  tree=$work/tree
+  IFS='|' read -r name table file line expect <<<"$row"
   rm -rf "$tree"
-  mkdir -p "$tree/$(dirname "$file")" "$tree/platform"
-  printf '#include <cstdint>\n%s\n' "$line" >"$tree/$file"
-  if out=$("$check" "$tree" 2>&1); then got=pass; else got=fail; fi
+  base_tree "$tree"
+  mkdir -p "$tree/$(dirname "$file")"
+  [ -e "$tree/$file" ] || printf '\n' >"$tree/$file"
+  printf '%b\n' "$line" >>"$tree/$file"
+  where="$file:$(wc -l <"$tree/$file"):"
+  options=()
+  [ "$table" = real ] || options=(--table "$work/$table.txt")
+  if out=$("$check" "${options[@]}" "$tree" 2>&1); then got=pass; else got=fail; fi
   if [ "$got" != "$expect" ]; then
     echo "FAILED: $name: expected $expect, got $got: $out"
     failures=$((failures + 1))
-  elif [ "$got" = fail ] && [[ $out != *"$file:2:"* ]]; then
-    echo "FAILED: $name: the message does not name $file:2: $out"
+  elif [ "$got" = fail ] && [[ $out != *"$where"* ]]; then
+    echo "FAILED: $name: the message does not name $where: $out"
     failures=$((failures + 1))
   fi
 done
+
+# A table that names a folder without a line of its own is refused.
+printf '%s\n' 'platform: platfrom' >"$work/typo.txt"
+rm -rf "$tree" && base_tree "$tree"
+if "$check" --table "$work/typo.txt" "$tree" >/dev/null 2>&1; then
+  echo "FAILED: a table with a misspelt folder was accepted"
+  failures=$((failures + 1))
+fi
+
 ((failures == 0)) || exit 1
 echo "layering check: every case as expected"
