@@ -7,7 +7,9 @@ class QWidget;
 namespace scanner_dialog {
 
 // Every message box of the program goes through ShowMessageBox: a
-// QMessageBox captioned with the application name. Tests replace the
+// QMessageBox captioned with the application name, never larger than the
+// screen's free area (a text too long for it is cut, with a mark, before its
+// last line, so that the question and the buttons stay). Tests replace the
 // handler to read and answer the boxes without a human.
 enum class BoxIcon { Warning, Question, Information };
 enum class BoxButtons { Ok, OkCancel, YesNo };

@@ -1,6 +1,6 @@
 // The link control and the about box under the offscreen platform: colours,
 // hover by polling, underline modes, sizing, and opening through a
-// recording fake of the desktop.
+// recording fake of the desktop; the phone-lookup dialog's text.
 #include "scanner_dialog/hyper_link.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 #include "scanner_dialog/about_dialog.h"
 #include "scanner_dialog/app_settings.h"
+#include "scanner_dialog/phone_lookup_dialog.h"
 #include "tests/platform/row_printing.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
 #include "tests/scanner_dialog/fake_desktop.h"
@@ -111,6 +112,19 @@ TEST_F(HyperLinkTest, HoverTurnsRedAtOnceAndBackWhenThePollFindsTheMouseGone) {
   EXPECT_EQ(link->TextColour(), kLink);
   EXPECT_FALSE(link->font().underline());
   EXPECT_TRUE(Shows(link, kLink));
+}
+
+TEST_F(HyperLinkTest, ASuccessfulClickUnderTheMouseShowsTheVisitedColourAtOnce) {
+  CHyperLink* link = MakeLink(QStringLiteral("bugs@lantrova.example"));
+  desktop.results = {FakeDesktop::Exited(0)};
+  HoverOn(link);
+  ASSERT_EQ(link->TextColour(), kHover);
+  QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+  // The mouse is still on the link: the click itself ends the hover.
+  EXPECT_FALSE(link->IsHovering());
+  EXPECT_EQ(link->TextColour(), kVisited);
+  EXPECT_TRUE(Shows(link, kVisited));
+  EXPECT_FALSE(Shows(link, kHover));
 }
 
 struct UnderlineCase {
@@ -286,6 +300,18 @@ TEST_F(AboutBoxTest, VisitedStaysAcrossOpeningsAndAFailedOpenClearsIt) {
   EXPECT_FALSE(again->link()->IsVisited());
   again->link()->repaint();
   EXPECT_TRUE(Shows(again->link(), kLink));
+}
+
+// The phone-lookup dialog's text, exactly as the program shows it; the
+// picture button and the frameless window carry no text.
+TEST(PhoneLookupDialog, ShowsTheLookupTextOnly) {
+  CDWX lookup;
+  QStringList texts;
+  for (QLabel* label : lookup.findChildren<QLabel*>()) texts.append(label->text());
+  EXPECT_EQ(texts, QStringList{QStringLiteral("手机查MAC随时随地辨真伪！微信关注公众号后输入MAC地址前四字节或者完整的MAC地址。"
+                                              "最大查询精度到前5字节。支持格式如下：00010203、00-01-02、00:01:02:03:04等")});
+  EXPECT_EQ(lookup.pictureButton()->text(), QString());
+  EXPECT_EQ(lookup.windowTitle(), QString());
 }
 
 // Texts from outside (a banner file's note) reach the real message box; it
