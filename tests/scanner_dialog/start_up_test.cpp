@@ -16,6 +16,16 @@ using namespace scanner_dialog;
 
 namespace {
 
+// A machine without addresses and without a network: were the lock not
+// refused, the dialog would end at its start, having asked nothing.
+DialogServices MachineWithoutAddresses() {
+  DialogServices services;
+  services.collectLocalAddresses = [] { return 0; };
+  services.netMeans = [] { return platform::NetMeans::kPrivileged; };
+  services.bannerWait = [](uint32_t, std::stop_token) { return false; };
+  return services;
+}
+
 TEST(StartUp, ASecondInstanceIsRefusedAndEndsWithZero) {
   // This process takes the lock first; the program's start-up then finds it
   // held, as a second copy would, whatever its file name (this one's is not
@@ -26,7 +36,7 @@ TEST(StartUp, ASecondInstanceIsRefusedAndEndsWithZero) {
   std::vector<int> exits;
   const auto savedExit = CMACDlg::ProcessExit();
   CMACDlg::ProcessExit() = [&](int code) { exits.push_back(code); };
-  EXPECT_EQ(CMACApp().InitInstance(*qApp), 0);
+  EXPECT_EQ(CMACApp(MachineWithoutAddresses()).InitInstance(*qApp), 0);
   CMACDlg::ProcessExit() = savedExit;
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Lantrova已运行！"));
@@ -44,7 +54,7 @@ TEST(StartUpDeathTest, TheRefusedCopyExitsWithCodeZero) {
           std::fprintf(stderr, "box: %s\n", request.text.toUtf8().constData());
           return BoxAnswer::Ok;
         });
-        CMACApp().InitInstance(*qApp);
+        CMACApp(MachineWithoutAddresses()).InitInstance(*qApp);
         std::fprintf(stderr, "start-up went on\n");
         std::_Exit(3);
       },
