@@ -70,7 +70,9 @@ class CMACDlg : public QDialog {
   QString ControlText(int id) const;
   void EnableControl(int id, bool enable);
 
-  // Members exchanged with the controls, and the bound controls.
+  // Members exchanged with the controls, and the bound controls: the
+  // handlers of the range, filter, save and scan read them by these names
+  // (public, so without the trailing underscore of private members).
   QIcon dialogIcon;
   QString startAddressText;
   QString endAddressText;
