@@ -1,8 +1,6 @@
 #include "scanner_dialog/banner_check.h"
 
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "platform/http_get.h"
 #include "scanner_dialog/app_settings.h"
@@ -100,17 +98,6 @@ std::string UpdateQuestionText(const std::string& note) {
          "\r\n是否下载最新版本，“是”会跳转到下载页面，“否”后续会有提示更新";
 }
 
-BannerClock& SystemBannerClock() {
-  struct SystemClock final : BannerClock {
-    bool SleepMs(uint32_t ms) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      return true;
-    }
-  };
-  static SystemClock clock;
-  return clock;
-}
-
 void BannerThread(const BannerCollaborators& with) {
   if (!with.clock->SleepMs(kFirstCheckDelayMs)) return;
   for (;;) {
@@ -128,17 +115,6 @@ void BannerThread(const BannerCollaborators& with) {
     }
     if (!with.clock->SleepMs(kCheckPeriodMs)) return;
   }
-}
-
-std::function<void(const BannerCollaborators&)>& BannerThreadStarter() {
-  static std::function<void(const BannerCollaborators&)> starter = [](const BannerCollaborators& with) {
-    try {
-      std::thread([with] { BannerThread(with); }).detach();
-    } catch (const std::system_error&) {
-      // No thread, no check; the program works on without it.
-    }
-  };
-  return starter;
 }
 
 }  // namespace scanner_dialog

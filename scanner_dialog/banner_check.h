@@ -34,15 +34,13 @@ int CheckBanner(const char* url);
 // The text of the announcement's Yes/No box.
 std::string UpdateQuestionText(const std::string& note);
 
-// The banner thread's waits. A test clock may end the thread by returning false.
+// The banner thread's waits. A wait that returns false ends the thread (its
+// owner stops it that way, banner_worker.h).
 class BannerClock {
  public:
   virtual ~BannerClock() = default;
   virtual bool SleepMs(uint32_t ms) = 0;
 };
-
-// Real sleeps; it never ends the thread.
-BannerClock& SystemBannerClock();
 
 // What the banner thread works with.
 struct BannerCollaborators {
@@ -57,9 +55,5 @@ struct BannerCollaborators {
 // The thread's body: checks bannerFileAddress, offers makerSiteAddress on an
 // announcement, forever (until the clock says stop).
 void BannerThread(const BannerCollaborators& with);
-
-// How the main dialog's start-up starts the thread: by default a detached
-// thread running BannerThread. Tests replace it.
-std::function<void(const BannerCollaborators&)>& BannerThreadStarter();
 
 }  // namespace scanner_dialog

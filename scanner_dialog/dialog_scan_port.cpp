@@ -31,6 +31,8 @@ DialogScanPort::DialogScanPort(CMACDlg* dialog) : dialog_(dialog), handoff_(dial
 
 DialogScanPort::~DialogScanPort() = default;
 
+void DialogScanPort::Close() { handoff_.Close(); }
+
 void DialogScanPort::OnUiThread(const std::function<void(CMACDlg*)>& work) {
   handoff_.Run([this, &work] { work(dialog_); });
 }

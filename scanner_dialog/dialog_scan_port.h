@@ -34,6 +34,11 @@ class DialogScanPort final : public host_discovery::ScanDialogPort {
   explicit DialogScanPort(CMACDlg* dialog);
   ~DialogScanPort() override;
 
+  // On the UI thread, as the dialog goes: from now on a worker's call does
+  // nothing and returns, and a worker that waits for the UI thread is
+  // released, so that the dialog can wait for its workers' threads.
+  void Close();
+
   void SwitchControls(std::span<const host_discovery::ControlSwitch> switches) override;
   void SetControlText(int id, const std::string& text) override;
   void SetProgressRange(int lower, int upper) override;

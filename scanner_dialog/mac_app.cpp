@@ -32,7 +32,7 @@ int CMACApp::InitInstance(QApplication&) {
     return 0;
   }
   SetUpProfile();
-  CMACDlg dialog;
+  CMACDlg dialog(services_);
   dialog.DoModal();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "platform/net_means.h"
+#include "scanner_dialog/dialog_services.h"
 #include "scanner_dialog/mac_app.h"
 #include "ui_common/qt_translations.h"
 
@@ -10,5 +11,5 @@ int main(int argc, char* argv[]) {
   platform::StartNetMeans();
   QApplication app(argc, argv);
   ui_common::InstallChineseQtTranslations(app);
-  return scanner_dialog::CMACApp().InitInstance(app);
+  return scanner_dialog::CMACApp(scanner_dialog::SystemDialogServices()).InitInstance(app);
 }

@@ -1,7 +1,5 @@
 #include "scanner_dialog/main_dialog.h"
 
-#include <arpa/inet.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -19,7 +17,6 @@
 #include <cstring>
 
 #include "host_discovery/local_interfaces.h"
-#include "host_discovery/probes.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
 #include "platform/net_means.h"
@@ -51,10 +48,6 @@ QIcon MakeDialogIcon() {
 
 }  // namespace
 
-CMACDlg::LocalQueries CMACDlg::DefaultLocalQueries() {
-  return {CollectLocalAddresses, QueryMacByArp, LookupNetmask};
-}
-
 std::function<void(int)>& CMACDlg::ProcessExit() {
   // At once, as the exit command wants: no static destructors run while the
   // dialog, its widgets and the worker threads are still alive (running
@@ -66,8 +59,8 @@ std::function<void(int)>& CMACDlg::ProcessExit() {
   return exitProcess;
 }
 
-CMACDlg::CMACDlg(QWidget* parent, LocalQueries queries)
-    : QDialog(parent), dialogIcon(MakeDialogIcon()), localQueries(std::move(queries)) {
+CMACDlg::CMACDlg(DialogServices services, QWidget* parent)
+    : QDialog(parent), dialogIcon(MakeDialogIcon()), services_(std::move(services)) {
   setWindowTitle(QStringLiteral("LantrovaV4.2版-BuildID170901"));
   // Caption, close box and minimise box; no maximise box, no sizing; a
   // top-level window with its own taskbar entry.
@@ -75,10 +68,14 @@ CMACDlg::CMACDlg(QWidget* parent, LocalQueries queries)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
   ConnectMessageMap();
-  workers = std::make_unique<Workers>(this);
+  workers_ = std::make_unique<Workers>(this, services_);
 }
 
-CMACDlg::~CMACDlg() = default;
+CMACDlg::~CMACDlg() {
+  // No worker may wait for this thread while the workers wait for theirs.
+  workers_->port.Close();
+  workers_.reset();
+}
 
 void CMACDlg::ConnectMessageMap() {
   auto clicked = [this](int id, void (CMACDlg::*handler)()) {
@@ -88,7 +85,7 @@ void CMACDlg::ConnectMessageMap() {
   auto edited = [this](int id, void (CMACDlg::*handler)()) {
     connect(qobject_cast<CEdit*>(Control(id)), &CEdit::textNotified, this, [this, handler] { Dispatch(handler); });
   };
-  connect(systemMenu, &QMenu::triggered, this, [this](QAction* action) { OnSysCommand(action->data().toInt()); });
+  connect(systemMenu_, &QMenu::triggered, this, [this](QAction* action) { OnSysCommand(action->data().toInt()); });
   clicked(kExitButtonId, &CMACDlg::OnExitApp);
   clicked(kAboutButtonId, &CMACDlg::OnAboutButton);
   clicked(kScanButtonId, &CMACDlg::OnScan);
@@ -109,7 +106,7 @@ void CMACDlg::ConnectMessageMap() {
 }
 
 void CMACDlg::Dispatch(void (CMACDlg::*handler)()) {
-  if (exchangeRunning) return;
+  if (exchangeRunning_) return;
   (this->*handler)();
 }
 
@@ -151,8 +148,8 @@ bool CMACDlg::UpdateData(bool saveAndValidate) {
     return true;
   }
   // Loading writes only what differs, so that a caret stays where it is.
-  const bool wasRunning = exchangeRunning;
-  exchangeRunning = true;
+  const bool wasRunning = exchangeRunning_;
+  exchangeRunning_ = true;
   auto load = [](QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
   };
@@ -162,7 +159,7 @@ bool CMACDlg::UpdateData(bool saveAndValidate) {
   load(speedEdit, speedLevelText);
   load(filterEdit, filterText);
   caseCheck->setChecked(caseSensitive != 0);
-  exchangeRunning = wasRunning;
+  exchangeRunning_ = wasRunning;
   return true;
 }
 
@@ -178,13 +175,13 @@ int CMACDlg::DoModal() {
 bool CMACDlg::OnInitDialog() {
   UpdateData(false);
 
-  QAction* about = systemMenu->addAction(QStringLiteral("关于 Lantrova(&A)..."));
+  QAction* about = systemMenu_->addAction(QStringLiteral("关于 Lantrova(&A)..."));
   about->setData(kAboutCommand);
   about->setObjectName(QStringLiteral("aboutCommand"));
   setWindowIcon(dialogIcon);
 
-  classBRadio->setChecked(true);
-  classCRadio->setChecked(false);
+  classBRadio_->setChecked(true);
+  classCRadio_->setChecked(false);
 
   scanState.maxSpeedLevel = kMaxSpeedLevel;
 
@@ -206,7 +203,7 @@ bool CMACDlg::OnInitDialog() {
   SetControlText(kHostCounterId, QStringLiteral("活动主机[0]"));
   // Said once: without privileges the scan is slower and the cache work
   // fails silently; a helper that was not safe to start is named.
-  if (platform::CurrentNetMeans() == platform::NetMeans::kUnprivileged) {
+  if (services_.netMeans() == platform::NetMeans::kUnprivileged) {
     SetControlText(kStatusTextId, QString::fromUtf8(platform::NetHelperRefusedAsUnsafe() ? ui_common::kHelperUnsafeText
                                                                                        : kUnprivilegedNotice));
   }
@@ -215,7 +212,7 @@ bool CMACDlg::OnInitDialog() {
   std::memset(table.ipValue, 0, sizeof table.ipValue);
   std::memset(table.ipText, 0, sizeof table.ipText);
   std::memset(table.macText, 0, sizeof table.macText);
-  table.addressCount = localQueries.collectLocalAddresses();
+  table.addressCount = services_.collectLocalAddresses();
   if (table.addressCount <= 0) {
     ShowMessageBox(nullptr, QStringLiteral("本机未设置IP地址或网线脱落，程序将退出！"));
     ProcessExit()(0);
@@ -223,7 +220,7 @@ bool CMACDlg::OnInitDialog() {
   }
   AppendLocalRows();
   const int count = std::min(table.addressCount, kMaxLocalAddresses);
-  for (int j = 0; j < count; ++j) localQueries.lookupNetmask(table.ipText[j], table.netmaskText[j]);
+  for (int j = 0; j < count; ++j) services_.lookupNetmask(table.ipText[j], table.netmaskText[j]);
 
   EnableControl(kStopButtonId, false);
 
@@ -242,7 +239,7 @@ void CMACDlg::AppendLocalRows() {
     // The query writes no terminating zero: a shorter answer than the last
     // one must not keep the tail of the old text.
     std::memset(table.macText[i], 0, sizeof table.macText[i]);
-    if (localQueries.queryMacByArp(table.ipText[i], table.macText[i]) < 0) {
+    if (services_.hosts->QueryMacByArp(table.ipText[i], table.macText[i]) < 0) {
       ShowMessageBox(this, QStringLiteral("您的主机有个无法识别的网络接口，可能会导致程序异常，请检查网上邻居属性！"));
       continue;
     }
@@ -320,7 +317,7 @@ void CMACDlg::contextMenuEvent(QContextMenuEvent* event) {
   // the request on (a button, a label, the progress bar) does not offer it.
   // Group frames let the mouse through and count as background.
   if (childAt(event->pos()) != nullptr) return;
-  systemMenu->popup(event->globalPos());
+  systemMenu_->popup(event->globalPos());
 }
 
 }  // namespace scanner_dialog

@@ -8,6 +8,7 @@
 
 #include "scanner_dialog/control_ids.h"
 #include "scanner_dialog/dialog_controls.h"
+#include "scanner_dialog/dialog_services.h"
 #include "scanner_dialog/sort_list_ctrl.h"
 
 class QCheckBox;
@@ -19,18 +20,6 @@ namespace scanner_dialog {
 
 class Setting;
 
-// The main window of Lantrova: one modal dialog laid out from its template
-// in dialog units. Every control's objectName is its identifier ("1000");
-// other parts of the program (the scan's dialog adapter) find controls that
-// way, and Control(id) does the same.
-//
-// Controls notify handlers as the message map below binds them; while the
-// dialog's data exchange (UpdateData) writes controls, their notifications
-// are held back. Texts written from code outside an exchange (the start
-// edit, the spin position) raise the handlers at once, nested.
-//
-// Threads: every member runs on the UI thread. Worker threads reach the
-// dialog through the scan's dialog port, which carries their calls over.
 // The process-wide values of the range input: whether the end address was
 // completed with "255", and the local interface that the switch chose last.
 struct RangeInputState {
@@ -39,23 +28,32 @@ struct RangeInputState {
 };
 extern RangeInputState rangeInput;
 
+// The main window of Lantrova: one modal dialog laid out from its template
+// in dialog units. Every control's objectName is its identifier ("1000");
+// Control(id) finds controls that way, and so do the drivers that tests
+// preload into the program.
+//
+// Controls notify handlers as the message map below binds them; while the
+// dialog's data exchange (UpdateData) writes controls, their notifications
+// are held back. Texts written from code outside an exchange (the start
+// edit, the spin position) raise the handlers at once, nested.
+//
+// What the dialog needs from the machine (its addresses, the host queries,
+// the ARP cache, the new-version check) comes in through DialogServices;
+// links go to the desktop through Desktop() (desktop_opener.h).
+//
+// Threads: every member runs on the UI thread. Worker threads (the scan, its
+// probes, the static ARP list, the new-version check) reach the dialog only
+// through its DialogScanPort, which carries their calls over to the UI
+// thread; the dialog owns them and their threads (CMACDlg::Workers).
 class CMACDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // The queries that the dialog's start-up makes of the machine; the
-  // defaults are the host-discovery and vendor functions. Tests may replace
-  // them before OnInitDialog.
-  struct LocalQueries {
-    std::function<int32_t()> collectLocalAddresses;
-    std::function<int32_t(const char* ipText, char* macText)> queryMacByArp;
-    std::function<int32_t(const char* ipText, char* netmaskText)> lookupNetmask;
-  };
-
-  explicit CMACDlg(QWidget* parent = nullptr, LocalQueries queries = DefaultLocalQueries());
+  explicit CMACDlg(DialogServices services, QWidget* parent = nullptr);
+  // Closes the port, then ends the workers: the check's thread is stopped
+  // and joined; a scan or a static ARP run should be over.
   ~CMACDlg() override;
-
-  static LocalQueries DefaultLocalQueries();
 
   // OnInitDialog, then the modal loop; the process normally ends inside
   // OnExitApp and this never returns.
@@ -72,7 +70,9 @@ class CMACDlg : public QDialog {
   QString ControlText(int id) const;
   void EnableControl(int id, bool enable);
 
-  // Members exchanged with the controls, and the bound controls.
+  // Members exchanged with the controls, and the bound controls: the
+  // handlers of the range, filter, save and scan read them by these names
+  // (public, so without the trailing underscore of private members).
   QIcon dialogIcon;
   QString startAddressText;
   QString endAddressText;
@@ -149,17 +149,18 @@ class CMACDlg : public QDialog {
   // Puts back the static ARP entries that a running scan flushed; the exit
   // path calls it before the process ends.
   void RestoreScanArpEntriesBeforeExit();
-  // Starts the periodic new-version check (comes with that check).
+  // Starts the periodic new-version check on a thread the workers own.
   void StartBannerThread();
 
-  LocalQueries localQueries;
-  // The scan engine, the static ARP run and their port to this dialog.
+  DialogServices services_;
+  // The port to this dialog, the scan engine, the static ARP run and the
+  // new-version check.
   struct Workers;
-  std::unique_ptr<Workers> workers;
-  QMenu* systemMenu;
-  QRadioButton* classBRadio;
-  QRadioButton* classCRadio;
-  bool exchangeRunning = false;
+  std::unique_ptr<Workers> workers_;
+  QMenu* systemMenu_;
+  QRadioButton* classBRadio_;
+  QRadioButton* classCRadio_;
+  bool exchangeRunning_ = false;
 };
 
 }  // namespace scanner_dialog

@@ -26,17 +26,16 @@ void CMACDlg::OnPhoneLookup() {
 
 void CMACDlg::StartBannerThread() {
   BannerCollaborators with;
-  with.check = CheckBanner;
+  with.check = services_.checkBanner;
   // The box is the dialog's, shown by the UI thread; the banner thread waits
   // for the answer.
-  with.askYesNo = [port = &workers->port](const std::string& text) {
+  with.askYesNo = [port = &workers_->port](const std::string& text) {
     // The note's lines end in CR LF; a Qt box breaks lines at LF alone.
     const std::string shown = QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString();
     return port->ShowMessageBox(shown, BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
   };
   with.open = OpenWithoutResult;
-  with.clock = &SystemBannerClock();
-  BannerThreadStarter()(with);
+  workers_->banner = std::make_unique<BannerWorker>(std::move(with), services_.bannerWait);
 }
 
 }  // namespace scanner_dialog

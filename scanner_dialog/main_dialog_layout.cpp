@@ -144,8 +144,8 @@ void CMACDlg::BuildControls() {
   progressBar = qobject_cast<QProgressBar*>(Control(kProgressBarId));
   speedSpin = qobject_cast<CSpinButtonCtrl*>(Control(kSpeedSpinId));
   caseCheck = qobject_cast<QCheckBox*>(Control(kCaseCheckId));
-  classBRadio = qobject_cast<QRadioButton*>(Control(kClassBRadioId));
-  classCRadio = qobject_cast<QRadioButton*>(Control(kClassCRadioId));
+  classBRadio_ = qobject_cast<QRadioButton*>(Control(kClassBRadioId));
+  classCRadio_ = qobject_cast<QRadioButton*>(Control(kClassCRadioId));
 
   // The speed level edit takes digits only.
   auto* speedEdit = qobject_cast<CEdit*>(Control(kSpeedEditId));
@@ -153,8 +153,8 @@ void CMACDlg::BuildControls() {
 
   // The window manager owns the title bar's menu, so the about item lives in
   // the context menu of the dialog's own area.
-  systemMenu = new QMenu(this);
-  systemMenu->setObjectName(QStringLiteral("systemMenu"));
+  systemMenu_ = new QMenu(this);
+  systemMenu_->setObjectName(QStringLiteral("systemMenu"));
 }
 
 }  // namespace scanner_dialog

@@ -1,6 +1,4 @@
 // The range and speed inputs of the main dialog.
-#include <arpa/inet.h>
-
 #include <QRadioButton>
 
 #include "host_discovery/local_interfaces.h"
@@ -56,7 +54,7 @@ void CMACDlg::StepBlock(bool fromEnd) {
     ShowMessageBox(this, kBadAddressMessage);
     return;
   }
-  const bool classC = classCRadio->isChecked();
+  const bool classC = classCRadio_->isChecked();
   const AddressBlock block = fromEnd ? NextBlock(*from, classC) : PreviousBlock(*from, classC);
   WriteAddressRange(block.start, block.end);
 }

@@ -11,13 +11,13 @@ void CMACDlg::OnScan() {
   UpdateData(true);
   // The new rows join the filter's copy at the next filter edit, not before.
   resultFilterCache.cacheBuilt = 0;
-  workers->engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
+  workers_->engine.OnScan(startAddressText.toStdString(), endAddressText.toStdString(), speedLevelText.toStdString());
 }
 
-void CMACDlg::OnStop() { workers->engine.OnStop(); }
+void CMACDlg::OnStop() { workers_->engine.OnStop(); }
 
 // Called by OnExitApp before the process ends, once the probes have ended:
 // the static ARP entries that a running scan flushed are put back.
-void CMACDlg::RestoreScanArpEntriesBeforeExit() { workers->engine.RestoreArpEntriesBeforeExit(); }
+void CMACDlg::RestoreScanArpEntriesBeforeExit() { workers_->engine.RestoreArpEntriesBeforeExit(); }
 
 }  // namespace scanner_dialog

@@ -13,7 +13,7 @@ void CMACDlg::OnMakeStaticArp() {
     ShowMessageBox(this, QString::fromUtf8(kOnlyLocalRowsText), BoxIcon::Warning);
     return;
   }
-  workers->staticArp.Start();
+  workers_->staticArp.Start();
 }
 
 }  // namespace scanner_dialog

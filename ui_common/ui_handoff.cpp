@@ -131,4 +131,6 @@ bool UiHandoff::Run(const std::function<void()>& job) const {
 
 void UiHandoff::Post(std::function<void()> job) const { queue_->Push({std::move(job), nullptr}); }
 
+void UiHandoff::Close() const { queue_->Close(); }
+
 }  // namespace ui_common

@@ -11,9 +11,9 @@
 // - Wait for completion: Run returns once the job has run. On the UI
 //   thread a job runs at once: the UI thread must never wait for itself.
 // - The window gone: the hand-off ends with the QObject that owns it (the
-//   window). From then on queued jobs are dropped unrun, waiting workers
-//   are released, and Run reports that the job did not run, so no worker
-//   waits for ever on a window that is gone.
+//   window), or earlier through Close. From then on queued jobs are dropped
+//   unrun, waiting workers are released, and Run reports that the job did
+//   not run, so no worker waits for ever on a window that is gone.
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -33,6 +33,10 @@ class UiHandoff {
   // on the UI thread (dropped when the owner is gone).
   void Post(std::function<void()> job) const;
   bool OnUiThread() const;
+  // On the UI thread: ends the hand-off now, as the owner's end would. An
+  // owner that must join its workers before it goes closes first, so that
+  // none of them is left waiting for the thread that joins it.
+  void Close() const;
 
   struct Queue;
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/mac_app.h"
 
 using namespace scanner_dialog;
@@ -39,9 +38,6 @@ class DialogTestEnvironment : public ::testing::Environment {
     static char* argv[] = {program_invocation_name, nullptr};
     app = std::make_unique<QApplication>(argc, argv);
     SetUpProfile();
-    // The dialogs that tests start and destroy start no new-version check:
-    // its thread would outlive them. Its own tests start it themselves.
-    BannerThreadStarter() = [](const BannerCollaborators&) {};
   }
   void TearDown() override {
     app.reset();
@@ -58,6 +54,12 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new DialogTe
 }  // namespace
 
 QString TestHomeDirectory() { return QString::fromUtf8(qgetenv("LANTROVA_DIALOG_TEST_HOME")); }
+
+DialogServices LabDialogServices() {
+  DialogServices services = SystemDialogServices();
+  services.bannerWait = [](uint32_t, std::stop_token) { return false; };
+  return services;
+}
 
 MessageBoxRecorder::MessageBoxRecorder() {
   previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "scanner_dialog/dialog_services.h"
 #include "scanner_dialog/message_box.h"
 
 using namespace scanner_dialog;
@@ -13,6 +14,10 @@ using namespace scanner_dialog;
 // user's), the offscreen platform and one QApplication. Linked into every
 // widget test through DIALOG_TEST_ENV.
 QString TestHomeDirectory();
+
+// The machine's own services for the dialogs of the lab tests, without the
+// new-version check (it would ask the maker's site).
+DialogServices LabDialogServices();
 
 // Records every message box and answers it: from `answers` in order, then
 // Ok (No for a Yes/No box). Restores the previous handler when it goes.

@@ -231,9 +231,12 @@ TEST_F(FilterTest, SavingAfterAFilterWritesOnlyTheRowsShown) {
   EXPECT_FALSE(report.contains(QStringLiteral("198.18.3.31")));
 }
 
-// A real scan of three lab hosts (the test runs in the lab's scanner
-// namespace, whose first address the fake machine shares).
+// A scan of three hosts that answer as the lab's hosts of those addresses
+// do (the fake machine shares the lab scanner's first address).
 TEST_F(FilterTest, ScanMakesTheCopyStaleButItsRowsAreFilteredOnlyAtTheNextEdit) {
+  for (const netlab::LabHost& host : {netlab::kAlpha, netlab::kBravo, netlab::kNoName}) {
+    hosts.Script(host.ip, {.arp = {0, host.mac}});
+  }
   StartDialog({kLan1});
   const QStringList remote{"1.", netlab::kRemoteResponder.ip, netlab::kRemoteResponder.mac, "REMOTEWIN", "maker"};
   Append({remote});

@@ -18,7 +18,7 @@ namespace {
 
 TEST(LabStart, LocalRowsAndRangeComeFromTheMachinesInterfaces) {
   MessageBoxRecorder boxes;
-  CMACDlg dialog;
+  CMACDlg dialog(LabDialogServices());
   ASSERT_TRUE(dialog.OnInitDialog());
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -8,13 +8,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "scanner_dialog/about_dialog.h"
 #include "scanner_dialog/app_settings.h"
 #include "scanner_dialog/banner_check.h"
+#include "scanner_dialog/banner_worker.h"
 #include "scanner_dialog/phone_lookup_dialog.h"
 #include "tests/platform/row_printing.h"
 #include "tests/scanner_dialog/fake_desktop.h"
@@ -170,68 +174,105 @@ INSTANTIATE_TEST_SUITE_P(
                         QDialog::Accepted}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The new-version thread as start-up wires it, with fakes for the check and
-// the clock: the box is the dialog's, shown on the UI thread while the
+// The new-version check as the dialog runs it, over fake banner parts: a
+// check that records its calls and answers from a script, and waits that
+// the test paces. The box is the dialog's, shown on the UI thread while the
 // thread waits for the answer.
-class BannerWiringTest : public MainDialogAboutTest {
- protected:
-  void SetUp() override {
-    MainDialogAboutTest::SetUp();
-    savedStarter = BannerThreadStarter();
-    BannerThreadStarter() = [this](const BannerCollaborators& with) {
-      ++starts;
-      wired = with;
+class BannerParts {
+ public:
+  // Each check gives the next of `answers` (then 0); an announcement's note
+  // is set as the real check sets it.
+  std::vector<int> answers;
+  // Waits that return true before the thread ends (false) by itself; the
+  // first one is held until Go().
+  size_t rounds = 2;
+  // From the second wait on, a real wait that only the owner's stop ends.
+  bool waitUntilStopped = false;
+
+  void WireInto(DialogServices& services) {
+    services.checkBanner = [this](const char* url) {
+      std::lock_guard lock(mutex_);
+      urls_.push_back(url);
+      const int answer = urls_.size() <= answers.size() ? answers[urls_.size() - 1] : 0;
+      if (answer == 1) updateNote = "第一行\r\n第二行";
+      return answer;
+    };
+    services.bannerWait = [this](uint32_t ms, std::stop_token stop) {
+      size_t round;
+      {
+        std::unique_lock lock(mutex_);
+        waits_.push_back(ms);
+        round = waits_.size();
+        if (round == 1) went_.wait(lock, [this] { return go_; });
+      }
+      bool goOn = round <= rounds;
+      if (round > 1 && waitUntilStopped) goOn = WaitUnlessStopped(ms, stop);
+      std::lock_guard lock(mutex_);
+      if (!goOn) ended_ = true;
+      return goOn;
     };
   }
-  void TearDown() override {
-    if (worker.joinable()) worker.join();
-    BannerThreadStarter() = savedStarter;
-    MainDialogAboutTest::TearDown();
+  void Go() {
+    std::lock_guard lock(mutex_);
+    go_ = true;
+    went_.notify_all();
+  }
+  std::vector<std::string> Checks() {
+    std::lock_guard lock(mutex_);
+    return urls_;
+  }
+  std::vector<uint32_t> Waits() {
+    std::lock_guard lock(mutex_);
+    return waits_;
+  }
+  // The thread's last wait has returned false: it has ended or is ending.
+  bool Ended() {
+    std::lock_guard lock(mutex_);
+    return ended_;
   }
 
-  std::function<void(const BannerCollaborators&)> savedStarter;
-  int starts = 0;
-  BannerCollaborators wired;
-  std::thread worker;
+ private:
+  std::mutex mutex_;
+  std::condition_variable went_;
+  bool go_ = false;
+  std::vector<std::string> urls_;
+  std::vector<uint32_t> waits_;
+  bool ended_ = false;
 };
 
-class TwoRoundClock : public BannerClock {
- public:
-  bool SleepMs(uint32_t ms) override {
-    std::lock_guard lock(mutex);
-    sleeps.push_back(ms);
-    return sleeps.size() < 3;
+// Polls without handling events, so that nothing the thread hands to the UI
+// thread can run meanwhile.
+bool WaitWithoutEvents(const std::function<bool()>& condition) { return scanfake::WaitFor(condition, 10000); }
+
+class BannerWiringTest : public MainDialogAboutTest {
+ protected:
+  void StartWithBanner() {
+    banner.WireInto(services);
+    StartDialog({kLan1});
   }
-  std::mutex mutex;
-  std::vector<uint32_t> sleeps;
+  BannerParts banner;
 };
 
-TEST_F(BannerWiringTest, StartUpStartsTheThreadOnceWithTheRealParts) {
-  StartDialog({kLan1});
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(wired.clock, &SystemBannerClock());
-  ASSERT_TRUE(wired.check && wired.askYesNo && wired.open);
-  EXPECT_EQ(*wired.check.target<int (*)(const char*)>(), &CheckBanner);
+TEST_F(BannerWiringTest, StartUpStartsTheCheckThroughTheServices) {
+  StartWithBanner();
+  banner.Go();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return banner.Ended(); }, 10000));
+  // 3 s after start, then every half hour; the thread ends on its third wait.
+  EXPECT_EQ(banner.Waits(), (std::vector<uint32_t>{3000, 1800000, 1800000}));
+  EXPECT_EQ(banner.Checks(), (std::vector<std::string>{app_settings::bannerFileAddress, app_settings::bannerFileAddress}));
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(BannerWiringTest, TheAnnouncementIsTheDialogsBoxAndTheThreadWaitsForIt) {
-  StartDialog({kLan1});
+  banner.answers = {1};
   boxes.answers = {BoxAnswer::Yes};
-  TwoRoundClock clock;
-  BannerCollaborators with = wired;
-  std::atomic<int> checks{0};
-  with.check = [&checks](const char*) {
-    if (checks++ > 0) return 0;
-    updateNote = "第一行\r\n第二行";
-    return 1;
-  };
-  with.clock = &clock;
-  worker = std::thread([with] { BannerThread(with); });
+  StartWithBanner();
+  banner.Go();
 
   // The thread cannot go on before the UI thread has shown the box.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return checks.load() == 2; }, 10000));
-  worker.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return banner.Checks().size() == 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return banner.Ended(); }, 10000));
 
   ASSERT_EQ(boxes.boxes.size(), 1u);
   const MessageBoxRequest& box = boxes.boxes[0];
@@ -244,19 +285,56 @@ TEST_F(BannerWiringTest, TheAnnouncementIsTheDialogsBoxAndTheThreadWaitsForIt) {
 }
 
 TEST_F(BannerWiringTest, AnAnswerIsAwaitedBeforeTheThreadGoesOn) {
-  StartDialog({kLan1});
-  std::atomic<bool> answered{false};
-  worker = std::thread([&] {
-    wired.askYesNo("新版本");
-    answered = true;
-  });
+  banner.answers = {1};
+  StartWithBanner();
+  banner.Go();
+  const auto answered = [&] { return banner.Waits().size() >= 2; };  // the thread went on to its next wait
+  ASSERT_TRUE(WaitWithoutEvents([&] { return banner.Checks().size() == 1; }));
   // No event is handled yet, so no box can have been shown or answered.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(answered.load());
+  EXPECT_FALSE(answered());
   EXPECT_TRUE(boxes.boxes.empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor(answered, 10000));
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(desktop.Launched().empty()) << "No (the recorder's answer) opens nothing";
 }
+
+// The dialog goes while its check's thread is busy: the destruction wakes
+// the half-hour wait (or releases the question that waits for the UI
+// thread), joins the thread and returns; nothing of the thread runs after.
+struct BannerEndCase {
+  const char* name;
+  int answer;  // of the one check: 0 the thread waits for the next check, 1 it asks the user
+};
+
+class BannerOwnerTest : public BannerWiringTest, public testing::WithParamInterface<BannerEndCase> {};
+
+TEST_P(BannerOwnerTest, DestroyingTheDialogStopsAndJoinsTheThread) {
+  banner.answers = {GetParam().answer};
+  banner.waitUntilStopped = true;
+  StartWithBanner();
+  banner.Go();
+  if (GetParam().answer == 1) {
+    // The question goes to the UI thread, which handles no event from here.
+    ASSERT_TRUE(WaitWithoutEvents([&] { return banner.Checks().size() == 1; }));
+  } else {
+    ASSERT_TRUE(WaitWithoutEvents([&] { return banner.Waits().size() == 2; }));
+  }
+  QElapsedTimer timer;
+  timer.start();
+  dialog.reset();
+  // Woken, not run out: the wait was for half an hour.
+  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_TRUE(banner.Ended()) << "the thread outlived its dialog";
+  EXPECT_EQ(banner.Checks().size(), 1u);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(desktop.Launched().empty());
+  QCoreApplication::processEvents();  // whatever the thread handed over is dropped
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BannerOwnerTest,
+                         testing::Values(BannerEndCase{"WaitingForTheNextCheck", 0}, BannerEndCase{"AskingTheUser", 1}),
+                         [](const testing::TestParamInfo<BannerEndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

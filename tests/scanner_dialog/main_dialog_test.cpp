@@ -441,6 +441,8 @@ TEST_P(ScanFocusTest, OneMoreEnterAfterTheScanDoesNotEndTheProgram) {
   StartDialog({kLan1});
   dialog->SetControlText(kStartEditId, QString::fromLatin1(c.start));
   dialog->SetControlText(kEndEditId, QString::fromLatin1(c.end));
+  // Nobody answers the probes of a scan to be stopped until it is stopped.
+  if (c.stopByMouse) hosts.HoldAll(true);
   Click(kScanButtonId);
   ASSERT_EQ(QApplication::focusWidget(), dialog->Control(kScanButtonId));
   if (c.stopByMouse) {
@@ -448,6 +450,7 @@ TEST_P(ScanFocusTest, OneMoreEnterAfterTheScanDoesNotEndTheProgram) {
     Click(kStopButtonId);
     PressEnter();  // while the probes wind down
     EXPECT_TRUE(exits.empty()) << "Enter during the scan ended the program";
+    hosts.ReleaseAll();
   }
   ASSERT_TRUE(WaitForScanEnd(1));
   EXPECT_EQ(FocusOfTheDialog(), dialog->Control(kScanButtonId)) << "the focus is back on Scan";

@@ -45,7 +45,7 @@ class ScanEndToEnd : public testing::Test {
     ASSERT_EQ(scanlab::AddUserStaticEntries(), 0);
     staticBefore = StaticEntries();
     ASSERT_GE(staticBefore.size(), 2u);
-    dialog = std::make_unique<CMACDlg>();
+    dialog = std::make_unique<CMACDlg>(LabDialogServices());
     ASSERT_TRUE(dialog->OnInitDialog());
     dialog->show();
     localRows = dialog->resultList->RowCount();

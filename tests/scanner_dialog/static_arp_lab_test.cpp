@@ -64,7 +64,7 @@ class StaticArpLab : public testing::Test {
       boxes.push_back(box);
       return BoxAnswer::Ok;
     });
-    dialog = std::make_unique<CMACDlg>();
+    dialog = std::make_unique<CMACDlg>(LabDialogServices());
     ASSERT_TRUE(dialog->OnInitDialog());
     dialog->show();
     ASSERT_EQ(dialog->resultList->RowCount(), 2);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,7 +76,16 @@ TEST(UiHandoffTest, PostsNeverWaitAndRunInOrderWithWaitingCalls) {
   EXPECT_EQ(order, expected);
 }
 
-TEST(UiHandoffTest, OnceTheOwnerIsGoneJobsAreDroppedAndWorkersReleased) {
+// How a hand-off ends: its owner goes, or the owner closes it before it
+// goes (to join its workers first). Either way alike.
+struct EndCase {
+  const char* name;
+  void (*end)(std::unique_ptr<QObject>& owner, const UiHandoff& handoff);
+};
+
+class UiHandoffEndTest : public testing::TestWithParam<EndCase> {};
+
+TEST_P(UiHandoffEndTest, JobsAreDroppedAndWorkersReleased) {
   auto owner = std::make_unique<QObject>();
   const UiHandoff handoff(owner.get());
   std::atomic<int> ran{0};
@@ -85,9 +95,9 @@ TEST(UiHandoffTest, OnceTheOwnerIsGoneJobsAreDroppedAndWorkersReleased) {
     waited.set_value(handoff.Run([&] { ++ran; }));
   });
   auto answer = waited.get_future();
-  // The worker's jobs wait in the queue; the owner goes before they run.
+  // The worker's jobs wait in the queue; the hand-off ends before they run.
   EXPECT_EQ(answer.wait_for(100ms), std::future_status::timeout);
-  owner.reset();
+  GetParam().end(owner, handoff);
   ASSERT_EQ(answer.wait_for(5s), std::future_status::ready) << "a worker waits for ever";
   EXPECT_FALSE(answer.get());
   worker.join();
@@ -102,5 +112,12 @@ TEST(UiHandoffTest, OnceTheOwnerIsGoneJobsAreDroppedAndWorkersReleased) {
   QCoreApplication::processEvents();
   EXPECT_EQ(ran.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, UiHandoffEndTest,
+    testing::Values(EndCase{"OwnerGone", [](std::unique_ptr<QObject>& owner, const UiHandoff&) { owner.reset(); }},
+                    EndCase{"ClosedWhileTheOwnerLives",
+                            [](std::unique_ptr<QObject>&, const UiHandoff& handoff) { handoff.Close(); }}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
