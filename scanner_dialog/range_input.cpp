@@ -1,7 +1,5 @@
 #include "scanner_dialog/range_input.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -12,8 +10,8 @@ namespace scanner_dialog {
 
 namespace {
 
-// An IPv4 text holds at most 15 characters ("255.255.255.255").
-constexpr int kMaxAddressLength = 15;
+// The longest address text, counted in QString's characters.
+constexpr int kMaxAddressLength = static_cast<int>(platform::kMaxDottedTextLength);
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -55,9 +53,8 @@ EndCompletion CompleteEndText(const QString& start, const QString& end, int star
 std::optional<uint32_t> ParseRangeAddress(const QString& text) {
   if (text.isEmpty() || text.size() > kMaxAddressLength) return std::nullopt;
   const QByteArray bytes = text.toUtf8();
-  const in_addr_t value = inet_addr(bytes.constData());
-  if (value == INADDR_NONE) return std::nullopt;
-  return ntohl(value);
+  // Read as a C string: the text ends at its first zero character.
+  return platform::HostOrderOfDottedText(bytes.constData());
 }
 
 QString DottedAddress(uint32_t hostOrder) {

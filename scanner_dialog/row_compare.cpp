@@ -1,8 +1,8 @@
 #include "scanner_dialog/row_compare.h"
 
-#include <arpa/inet.h>
-
 #include <cstdlib>
+
+#include "platform/address_text.h"
 
 namespace scanner_dialog {
 
@@ -12,9 +12,10 @@ const QString kLocalRowType = QStringLiteral("本机");
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Read as a C string (the text ends at its first zero byte); a text that is
+// no address counts as inet_addr's failure value, all ones.
 uint32_t AddressValue(const QByteArray& text) {
-  if (text.isEmpty()) return 0xFFFFFFFFu;
-  return ntohl(inet_addr(text.constData()));
+  return platform::HostOrderOfDottedText(text.constData()).value_or(0xFFFFFFFFu);
 }
 
 // atoi of the piece at [pos, pos + length); 0 when the piece is missing.
