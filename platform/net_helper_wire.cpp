@@ -39,7 +39,7 @@ void WriteLittleEndian16(std::span<uint8_t> b, size_t off, uint16_t v) {
   b[off + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(std::span<uint8_t> b, size_t off, uint32_t v) {
+void WriteLittleEndian32(std::span<uint8_t> b, size_t off, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -47,7 +47,7 @@ uint16_t ReadLittleEndian16(std::span<const uint8_t> b, size_t off) {
   return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
 }
 
-uint32_t Get32(std::span<const uint8_t> b, size_t off) {
+uint32_t ReadLittleEndian32(std::span<const uint8_t> b, size_t off) {
   uint32_t v = 0;
   for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[off + i]) << (8 * i);
   return v;
@@ -67,10 +67,10 @@ bool AllZero(std::span<const uint8_t> bytes) {
 }
 
 void PutHeader(std::span<uint8_t> b, Op op, uint32_t id) {
-  Put32(b, kOffMagic, kMagic);
+  WriteLittleEndian32(b, kOffMagic, kMagic);
   WriteLittleEndian16(b, kOffVersion, kVersion);
   WriteLittleEndian16(b, kOffOp, static_cast<uint16_t>(op));
-  Put32(b, kOffId, id);
+  WriteLittleEndian32(b, kOffId, id);
 }
 
 size_t RequestSize(Op op) {
@@ -108,14 +108,14 @@ std::vector<uint8_t> WriteRequest(const Request& request) {
   } else if (const auto* echo = std::get_if<EchoRequest>(&request.body)) {
     const size_t length = std::min(echo->payload.size(), kMaxEchoPayload);
     PutAddress(b, kOffEchoTarget, echo->target);
-    Put32(b, kOffEchoTimeout, echo->timeoutMs);
+    WriteLittleEndian32(b, kOffEchoTimeout, echo->timeoutMs);
     WriteLittleEndian16(b, kOffEchoLength, static_cast<uint16_t>(length));
     std::copy_n(echo->payload.begin(), length, bytes.begin() + kOffEchoPayload);
   } else if (const auto* flush = std::get_if<FlushRequest>(&request.body)) {
-    Put32(b, kOffFlushInterface, flush->interfaceIndex);
+    WriteLittleEndian32(b, kOffFlushInterface, flush->interfaceIndex);
   } else if (const auto* add = std::get_if<AddPermanentRequest>(&request.body)) {
     const uint8_t length = std::min<uint8_t>(add->hardwareLength, kMaxHardwareLength);
-    Put32(b, kOffAddInterface, add->interfaceIndex);
+    WriteLittleEndian32(b, kOffAddInterface, add->interfaceIndex);
     PutAddress(b, kOffAddAddress, add->address);
     b[kOffAddHardwareLength] = length;
     std::copy_n(add->hardware.begin(), length, bytes.begin() + kOffAddHardware);
@@ -125,12 +125,12 @@ std::vector<uint8_t> WriteRequest(const Request& request) {
 
 std::optional<Request> ReadRequest(std::span<const uint8_t> b) {
   if (b.size() < kHeaderSize) return std::nullopt;
-  if (Get32(b, kOffMagic) != kMagic || ReadLittleEndian16(b, kOffVersion) != kVersion) return std::nullopt;
+  if (ReadLittleEndian32(b, kOffMagic) != kMagic || ReadLittleEndian16(b, kOffVersion) != kVersion) return std::nullopt;
   const Op op = static_cast<Op>(ReadLittleEndian16(b, kOffOp));
   const size_t size = RequestSize(op);
   if (size == 0 || b.size() != size) return std::nullopt;
   Request request;
-  request.id = Get32(b, kOffId);
+  request.id = ReadLittleEndian32(b, kOffId);
   switch (op) {
     case Op::kArp:
       request.body = ArpRequest{GetAddress(b, kOffArpTarget), GetAddress(b, kOffArpSource)};
@@ -139,19 +139,19 @@ std::optional<Request> ReadRequest(std::span<const uint8_t> b) {
       const size_t length = ReadLittleEndian16(b, kOffEchoLength);
       if (length > kMaxEchoPayload || ReadLittleEndian16(b, kOffEchoReserved) != 0) return std::nullopt;
       if (!AllZero(b.subspan(kOffEchoPayload + length))) return std::nullopt;
-      EchoRequest echo{GetAddress(b, kOffEchoTarget), Get32(b, kOffEchoTimeout), {}};
+      EchoRequest echo{GetAddress(b, kOffEchoTarget), ReadLittleEndian32(b, kOffEchoTimeout), {}};
       echo.payload.assign(b.begin() + kOffEchoPayload, b.begin() + static_cast<std::ptrdiff_t>(kOffEchoPayload + length));
       request.body = std::move(echo);
       return request;
     }
     case Op::kFlushDynamic:
-      request.body = FlushRequest{Get32(b, kOffFlushInterface)};
+      request.body = FlushRequest{ReadLittleEndian32(b, kOffFlushInterface)};
       return request;
     case Op::kAddPermanent: {
       const uint8_t length = b[kOffAddHardwareLength];
       if (length > kMaxHardwareLength || !AllZero(b.subspan(kOffAddReserved, 3))) return std::nullopt;
       if (!AllZero(b.subspan(kOffAddHardware + length))) return std::nullopt;
-      AddPermanentRequest add{Get32(b, kOffAddInterface), GetAddress(b, kOffAddAddress), length, {}};
+      AddPermanentRequest add{ReadLittleEndian32(b, kOffAddInterface), GetAddress(b, kOffAddAddress), length, {}};
       std::copy_n(b.begin() + kOffAddHardware, length, add.hardware.begin());
       request.body = add;
       return request;
@@ -162,7 +162,7 @@ std::optional<Request> ReadRequest(std::span<const uint8_t> b) {
 }
 
 uint32_t RecordId(std::span<const uint8_t> record) {
-  return record.size() >= kHeaderSize ? Get32(record, kOffId) : 0;
+  return record.size() >= kHeaderSize ? ReadLittleEndian32(record, kOffId) : 0;
 }
 
 std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer) {
@@ -170,10 +170,10 @@ std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer) {
   std::span<uint8_t> b(bytes);
   const uint8_t length = std::min<uint8_t>(answer.hardwareLength, kMaxHardwareLength);
   PutHeader(b, answer.op, answer.id);
-  Put32(b, kOffResult, static_cast<uint32_t>(answer.result));
+  WriteLittleEndian32(b, kOffResult, static_cast<uint32_t>(answer.result));
   PutAddress(b, kOffAnswerAddress, answer.address);
-  Put32(b, kOffEchoStatus, answer.echoStatus);
-  Put32(b, kOffRoundTrip, answer.roundTripMs);
+  WriteLittleEndian32(b, kOffEchoStatus, answer.echoStatus);
+  WriteLittleEndian32(b, kOffRoundTrip, answer.roundTripMs);
   WriteLittleEndian16(b, kOffDataSize, answer.dataSize);
   b[kOffAnswerHardwareLength] = length;
   std::copy_n(answer.hardware.begin(), length, bytes.begin() + kOffAnswerHardware);
@@ -182,20 +182,20 @@ std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer) {
 
 std::optional<Answer> ReadAnswer(std::span<const uint8_t> b) {
   if (b.size() != kAnswerSize) return std::nullopt;
-  if (Get32(b, kOffMagic) != kMagic || ReadLittleEndian16(b, kOffVersion) != kVersion) return std::nullopt;
+  if (ReadLittleEndian32(b, kOffMagic) != kMagic || ReadLittleEndian16(b, kOffVersion) != kVersion) return std::nullopt;
   const uint16_t op = ReadLittleEndian16(b, kOffOp);
   if (op > static_cast<uint16_t>(Op::kAddPermanent)) return std::nullopt;
-  const uint32_t result = Get32(b, kOffResult);
+  const uint32_t result = ReadLittleEndian32(b, kOffResult);
   if (result > static_cast<uint32_t>(Result::kUnsupported)) return std::nullopt;
   const uint8_t length = b[kOffAnswerHardwareLength];
   if (length > kMaxHardwareLength || b[kOffAnswerReserved] != 0) return std::nullopt;
   Answer answer;
-  answer.id = Get32(b, kOffId);
+  answer.id = ReadLittleEndian32(b, kOffId);
   answer.op = static_cast<Op>(op);
   answer.result = static_cast<Result>(result);
   answer.address = GetAddress(b, kOffAnswerAddress);
-  answer.echoStatus = Get32(b, kOffEchoStatus);
-  answer.roundTripMs = Get32(b, kOffRoundTrip);
+  answer.echoStatus = ReadLittleEndian32(b, kOffEchoStatus);
+  answer.roundTripMs = ReadLittleEndian32(b, kOffRoundTrip);
   answer.dataSize = ReadLittleEndian16(b, kOffDataSize);
   answer.hardwareLength = length;
   std::copy_n(b.begin() + kOffAnswerHardware, length, answer.hardware.begin());
