@@ -57,7 +57,7 @@ class ThroughHelper : public testing::Test {
   void TearDown() override {
     platform::detail::UseNetHelper(nullptr);
     platform::RouteSocket nl;
-    for (const char* a : {"198.18.1.123", "198.18.3.123"}) {
+    for (const char* a : {netlab::kFreeLan1, netlab::kFreeLan3}) {
       platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(a));
     }
   }
@@ -115,11 +115,11 @@ TEST_F(ThroughHelper, SendEchoKeepsItsContract) {
 }
 
 TEST_F(ThroughHelper, NeighbourTableWork) {
-  ASSERT_EQ(platform::AddStaticArpEntry("198.18.1.123", "02-4C-54-01-01-23"), 0);
-  EXPECT_LT(platform::AddStaticArpEntry("198.18.3.123", "02-4C-54-03-01-23"), 0) << "behind the router";
+  ASSERT_EQ(platform::AddStaticArpEntry(netlab::kFreeLan1, "02-4C-54-01-01-23"), 0);
+  EXPECT_LT(platform::AddStaticArpEntry(netlab::kFreeLan3, "02-4C-54-03-01-23"), 0) << "behind the router";
   platform::NeighbourRow offLink;
   offLink.interfaceIndex = if_nametoindex("eth0");
-  offLink.address = Ip("198.18.3.123");
+  offLink.address = Ip(netlab::kFreeLan3);
   offLink.physLen = 6;  // all zero: put back as it was
   offLink.type = platform::kNeighbourStatic;
   ASSERT_EQ(platform::RestoreStaticEntry(offLink), 0);
@@ -127,7 +127,7 @@ TEST_F(ThroughHelper, NeighbourTableWork) {
 
   ASSERT_EQ(platform::FlushNeighbourTable(if_nametoindex("eth0")), 0);
   EXPECT_FALSE(arplab::RowFor(Ip(netlab::kAlpha.ip)).has_value()) << "a learnt entry stayed";
-  for (const char* kept : {"198.18.1.123", "198.18.3.123"}) {
+  for (const char* kept : {netlab::kFreeLan1, netlab::kFreeLan3}) {
     const auto row = arplab::RowFor(Ip(kept));
     ASSERT_TRUE(row.has_value()) << kept;
     EXPECT_EQ(row->type, platform::kNeighbourStatic) << kept;

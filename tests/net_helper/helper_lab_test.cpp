@@ -32,9 +32,6 @@ using namespace platform::helper;
 using arplab::Ip;
 using helpertest::HelperProcess;
 
-constexpr const char* kFreeLan1 = "198.18.1.123";
-constexpr const char* kFreeLan3 = "198.18.3.123";
-
 std::vector<uint8_t> MacBytes(const char* text) {
   const auto mac = platform::ParseMacText(text);
   return mac ? std::vector<uint8_t>(mac->begin(), mac->end()) : std::vector<uint8_t>{};
@@ -66,7 +63,7 @@ class HelperLab : public testing::Test {
   }
   void TearDown() override {
     platform::RouteSocket nl;
-    for (const char* a : {kFreeLan1, kFreeLan3}) {
+    for (const char* a : {netlab::kFreeLan1, netlab::kFreeLan3}) {
       platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth0")), Ip(a));
       platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth1")), Ip(a));
     }
@@ -159,13 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"FlushInterface", Bytes(FlushOf(IndexOf("eth1"))), Result::kOk},
         ValidationCase{"FlushNoInterface", Bytes(FlushOf(0)), Result::kRefused},
         ValidationCase{"FlushUnknownInterface", Bytes(FlushOf(999)), Result::kRefused},
-        ValidationCase{"AddByRouteOnLink", Bytes(Permanent(0, kFreeLan1, MacBytes("02-4C-54-01-01-23"))), Result::kOk},
-        ValidationCase{"AddByRouteBehindRouter", Bytes(Permanent(0, kFreeLan3, MacBytes("02-4C-54-03-01-23"))),
+        ValidationCase{"AddByRouteOnLink", Bytes(Permanent(0, netlab::kFreeLan1, MacBytes("02-4C-54-01-01-23"))), Result::kOk},
+        ValidationCase{"AddByRouteBehindRouter", Bytes(Permanent(0, netlab::kFreeLan3, MacBytes("02-4C-54-03-01-23"))),
                        Result::kNotOnLink},
-        ValidationCase{"AddByRouteZeroMac", Bytes(Permanent(0, kFreeLan1, {0, 0, 0, 0, 0, 0})), Result::kRefused},
-        ValidationCase{"RestoreOffLinkWithZeroMac", Bytes(Permanent(IndexOf("eth0"), kFreeLan3, {0, 0, 0, 0, 0, 0})),
+        ValidationCase{"AddByRouteZeroMac", Bytes(Permanent(0, netlab::kFreeLan1, {0, 0, 0, 0, 0, 0})), Result::kRefused},
+        ValidationCase{"RestoreOffLinkWithZeroMac", Bytes(Permanent(IndexOf("eth0"), netlab::kFreeLan3, {0, 0, 0, 0, 0, 0})),
                        Result::kOk},
-        ValidationCase{"RestoreOnUnknownInterface", Bytes(Permanent(999, kFreeLan1, MacBytes("02-4C-54-01-01-23"))),
+        ValidationCase{"RestoreOnUnknownInterface", Bytes(Permanent(999, netlab::kFreeLan1, MacBytes("02-4C-54-01-01-23"))),
                        Result::kRefused},
         // Records that are not what the programs send.
         ValidationCase{"RecordOneShort", Spoilt(ArpFor(netlab::kAlpha.ip), [](auto& b) { b.pop_back(); }),
@@ -205,13 +202,13 @@ TEST_F(HelperLab, ArpRequestsCarryOnlyOurOwnSender) {
 // user's static entries.
 TEST_F(HelperLab, FlushLeavesPermanentEntries) {
   ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kAlpha.ip)).has_value());
-  ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, "02-4C-54-01-01-23"), 0);
+  ASSERT_EQ(platform::AddStaticArpEntry(netlab::kFreeLan1, "02-4C-54-01-01-23"), 0);
   ASSERT_TRUE(helper_.Send(FlushOf(IndexOf("eth0"))));
   const auto answer = helper_.Receive();
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->result, Result::kOk);
   EXPECT_FALSE(arplab::RowFor(Ip(netlab::kAlpha.ip)).has_value());
-  const auto kept = arplab::RowFor(Ip(kFreeLan1));
+  const auto kept = arplab::RowFor(Ip(netlab::kFreeLan1));
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->type, platform::kNeighbourStatic);
 }

@@ -17,8 +17,8 @@ namespace scanlab {
 
 // A user's own static entries, one per scanner interface, for addresses
 // that no lab host holds.
-inline constexpr const char* kUserStatic[][2] = {{"198.18.1.77", "02-4C-54-01-00-77"},
-                                                 {"198.18.2.77", "02-4C-54-02-00-77"}};
+inline constexpr const char* kUserStatic[][2] = {{netlab::kUserStaticLan1, "02-4C-54-01-00-77"},
+                                                 {netlab::kUserStaticLan2, "02-4C-54-02-00-77"}};
 
 // True inside the lab's scanner namespace: it alone holds the scanner's
 // first address. Nothing may be scanned anywhere else.

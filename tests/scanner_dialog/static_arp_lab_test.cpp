@@ -29,11 +29,11 @@ namespace {
 
 // Addresses that no lab host holds, in the scanner's two subnets and behind
 // the router.
-constexpr const char* kLan1Free = "198.18.1.141";
-constexpr const char* kLan1Refused = "198.18.1.142";
-constexpr const char* kLan1Empty = "198.18.1.143";
-constexpr const char* kLan2Free = "198.18.2.141";
-constexpr const char* kLan3Free = "198.18.3.141";
+constexpr const char* kLan1Free = netlab::kStaticListLan1;
+constexpr const char* kLan1Refused = netlab::kStaticListRefused;
+constexpr const char* kLan1Empty = netlab::kStaticListEmpty;
+constexpr const char* kLan2Free = netlab::kStaticListLan2;
+constexpr const char* kLan3Free = netlab::kStaticListLan3;
 constexpr const char* kMac1 = "02-4C-54-01-01-41";
 constexpr const char* kMac2 = "02-4C-54-02-01-41";
 constexpr const char* kMac3 = "02-4C-54-03-01-41";
