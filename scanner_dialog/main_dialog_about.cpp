@@ -32,7 +32,7 @@ void CMACDlg::StartBannerThread() {
   with.askYesNo = [port = &workers->port](const std::string& text) {
     // The note's lines end in CR LF; a Qt box breaks lines at LF alone.
     const std::string shown = QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString();
-    return port->ShowMessageBox(shown, BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
+    return port->ShowMessageBox(shown, BoxIcon::kWarning, BoxButtons::kYesNo) == BoxAnswer::kYes;
   };
   with.open = OpenWithoutResult;
   with.clock = &SystemBannerClock();

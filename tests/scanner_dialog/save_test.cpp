@@ -76,12 +76,12 @@ class SaveTest : public MainDialogFixture {
 
 TEST_F(SaveTest, LocalRowsOnlyAskFirstAndNoWritesNothing) {
   StartDialog({kLan1});
-  boxes.answers = {BoxAnswer::No};
+  boxes.answers = {BoxAnswer::kNo};
   Click(kSaveButtonId);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, kNoResults);
-  EXPECT_EQ(boxes.boxes[0].buttons, BoxButtons::YesNo);
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes.boxes[0].buttons, BoxButtons::kYesNo);
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kWarning);
   EXPECT_EQ(settingRuns, 0);
   EXPECT_TRUE(offeredNames.isEmpty());
   EXPECT_FALSE(QFile::exists(target));
@@ -89,7 +89,7 @@ TEST_F(SaveTest, LocalRowsOnlyAskFirstAndNoWritesNothing) {
 
 TEST_F(SaveTest, YesShowsTheFormatDialogWhoseClickCountsEvenOnCancel) {
   StartDialog({kLan1});
-  boxes.answers = {BoxAnswer::Yes};
+  boxes.answers = {BoxAnswer::kYes};
   onSetting = [](Setting& setting) {
     setting.show();
     QTest::mouseClick(setting.findChild<QRadioButton*>(QStringLiteral("1042")), Qt::LeftButton);
@@ -131,7 +131,7 @@ TEST_P(SaveQuestionTest, AskedWhenTheRowsNumberTheLocalAddresses) {
   StartDialog({kLan1, {"198.18.2.10", c.secondAddressAnswersArp ? "00-E0-4C-02-00-0A" : nullptr, "255.255.255.0"}});
   AppendResults(c.results);
   boxes.boxes.clear();  // the warning of a failed local ARP query
-  boxes.answers = {BoxAnswer::No};
+  boxes.answers = {BoxAnswer::kNo};
   Click(kSaveButtonId);
   EXPECT_EQ(boxes.Texts().count(kNoResults), c.asked ? 1 : 0);
   EXPECT_EQ(QFile::exists(target), !c.asked) << "No writes nothing; without the question the report is saved";
