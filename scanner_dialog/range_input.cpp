@@ -22,22 +22,22 @@ QString BlockEnd(const QString& start) { return start.left(start.lastIndexOf(u'.
 
 StartTextCheck CheckStartText(const QString& start) {
   if (start.size() > kMaxAddressLength) {
-    return {StartTextCheck::Correct, start.left(kMaxAddressLength), kMaxAddressLength};
+    return {StartTextCheck::kCorrect, start.left(kMaxAddressLength), kMaxAddressLength};
   }
   int dots = 0;
   for (int i = 0; i < start.size(); ++i) {
     const QChar c = start[i];
-    if (!IsDigit(c) && c != u'.') return {StartTextCheck::Correct, start.left(i), i};
+    if (!IsDigit(c) && c != u'.') return {StartTextCheck::kCorrect, start.left(i), i};
     if (c != u'.') continue;
     if (i + 1 < start.size() && start[i + 1] == u'.') {
-      return {StartTextCheck::Correct, start.left(i + 1), i + 1};
+      return {StartTextCheck::kCorrect, start.left(i + 1), i + 1};
     }
-    if (++dots == 4) return {StartTextCheck::Correct, start.left(i), i};
+    if (++dots == 4) return {StartTextCheck::kCorrect, start.left(i), i};
   }
   // Four digits without a dot: the fourth becomes the first dot.
-  if (start.size() > 3 && dots == 0) return {StartTextCheck::CorrectAndGoOn, start.left(3) + u'.', 4};
-  if (start.startsWith(u'.')) return {StartTextCheck::Correct, QString(), 0};
-  return {StartTextCheck::Accept, start, 0};
+  if (start.size() > 3 && dots == 0) return {StartTextCheck::kCorrectAndGoOn, start.left(3) + u'.', 4};
+  if (start.startsWith(u'.')) return {StartTextCheck::kCorrect, QString(), 0};
+  return {StartTextCheck::kAccept, start, 0};
 }
 
 EndCompletion CompleteEndText(const QString& start, const QString& end, int startLength, int endLength,

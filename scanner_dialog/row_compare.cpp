@@ -27,11 +27,11 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 int CompareByKind(CompareKind kind, const QString& a, const QString& b) {
   switch (kind) {
-    case CompareKind::Address:
+    case CompareKind::kAddress:
       return CompareAsIPv4(a.toUtf8(), b.toUtf8());
-    case CompareKind::Date:
+    case CompareKind::kDate:
       return CompareDayMonthYear(a.toUtf8(), b.toUtf8());
-    case CompareKind::Text:
+    case CompareKind::kText:
       break;
   }
   return QString::localeAwareCompare(a, b);
@@ -75,9 +75,9 @@ int CompareDayMonthYear(const QByteArray& a, const QByteArray& b) {
 
 CompareKind KindOf(const QString& x) {
   const QByteArray bytes = x.toUtf8();
-  if (IsDigitsAndDots(bytes)) return CompareKind::Address;
-  if (IsDayMonthYear(bytes)) return CompareKind::Date;
-  return CompareKind::Text;
+  if (IsDigitsAndDots(bytes)) return CompareKind::kAddress;
+  if (IsDayMonthYear(bytes)) return CompareKind::kDate;
+  return CompareKind::kText;
 }
 
 int CompareCells(const QString& x, const QString& y) { return CompareByKind(KindOf(x), x, y); }
