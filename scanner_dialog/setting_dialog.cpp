@@ -57,9 +57,9 @@ Setting::Setting(QWidget* parent) : QDialog(parent) {
   connect(txtRadio, &QRadioButton::clicked, this, &Setting::OnTxt);
 
   // The buttons open showing the format in force.
-  htmlChecked = saveFormat == SaveAsHtml;
-  excelChecked = saveFormat == SaveAsExcel;
-  txtChecked = saveFormat == SaveAsTxt;
+  htmlChecked = saveFormat == kSaveAsHtml;
+  excelChecked = saveFormat == kSaveAsExcel;
+  txtChecked = saveFormat == kSaveAsTxt;
   UpdateData(false);
 }
 
@@ -79,9 +79,9 @@ bool Setting::UpdateData(bool saveAndValidate) {
   return true;
 }
 
-void Setting::OnHtml() { saveFormat = SaveAsHtml; }
-void Setting::OnExcel() { saveFormat = SaveAsExcel; }
-void Setting::OnTxt() { saveFormat = SaveAsTxt; }
+void Setting::OnHtml() { saveFormat = kSaveAsHtml; }
+void Setting::OnExcel() { saveFormat = kSaveAsExcel; }
+void Setting::OnTxt() { saveFormat = kSaveAsTxt; }
 
 void Setting::EndWithOk() {
   UpdateData(true);

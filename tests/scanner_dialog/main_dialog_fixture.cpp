@@ -24,7 +24,7 @@ void MainDialogFixture::SetUp() {
   scanState.runningProbes = 0;
   scanState.spinnerTick = 0;
   scanState.scanning = 0;
-  saveFormat = SaveAsHtml;
+  saveFormat = kSaveAsHtml;
   resultFilterCache = ResultFilterCache{};
 }
 
