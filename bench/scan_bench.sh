@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/scan_bench.sh BUILD_DIR [bench24|bench16 ...]
-# Level-5 scans of the lab's benchmark LANs (a /24 with 20 live hosts, a /16
-# with 40) by the scan engine in-process (bench/scan_bench, as root), by the
+# Level-5 scans of the lab's benchmark LANs (the bench lines of
+# tests/netlab/topology.txt: a /24 and a /16 with a few live hosts spread
+# over them) by the scan engine in-process (bench/scan_bench, as root), by the
 # engine through the network helper (scan_bench --helper: every ARP request
 # goes through one helper process), by arp-scan and by nmap -sn -n, every
 # one inside the lab's scanner namespace of a lab that this script brings
@@ -43,11 +44,8 @@ run() {
 }
 
 for topology in "${topologies[@]}"; do
-  case $topology in
-    bench24) first=198.18.1.0 last=198.18.1.255 cidr=198.18.1.0/24 ;;
-    bench16) first=198.19.0.0 last=198.19.255.255 cidr=198.19.0.0/16 ;;
-    *) echo "unknown topology $topology" >&2; exit 64 ;;
-  esac
+  # The whole LAN of the scanner, as the topology gives it.
+  read -r first last cidr < <("$netlab" range "$topology") || exit 64
   lab=ltvscan$$
   NETLAB_QUIET=1 "$netlab" up "$lab" "$topology"
   own=$("$netlab" hosts "$lab" | awk '$1 == "scan" { print $2; exit }')

@@ -5,24 +5,15 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/address_text.h"
+
 namespace host_discovery {
 
 namespace {
 
-constexpr size_t kMaxAddressTextLength = 15;
-constexpr size_t kMacTextLength = 17;
+using platform::kMaxDottedTextLength;
 constexpr uint32_t kAddressesPerClassC = 256;
-
-// inet_addr's reading of a dotted address (also its short and octal forms);
-// its failure value INADDR_NONE refuses 255.255.255.255 too.
-std::optional<uint32_t> ReadAddress(std::string_view text) {
-  if (text.empty() || text.size() > kMaxAddressTextLength) return std::nullopt;
-  if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::string copy(text);
-  const in_addr_t value = inet_addr(copy.c_str());
-  if (value == INADDR_NONE) return std::nullopt;
-  return ntohl(value);
-}
+constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 
 std::string Format(const char* format, auto... args) {
   char buffer[256];
@@ -35,11 +26,11 @@ std::string Format(const char* format, auto... args) {
 std::optional<ScanRange> CheckScanRange(std::string_view startText, std::string_view endText) {
   // The order of the checks decides nothing visible (one message for all),
   // but a refused text never reaches the address reader.
-  if (startText.empty() || startText.size() > kMaxAddressTextLength) return std::nullopt;
-  if (endText.size() > kMaxAddressTextLength || endText.empty()) return std::nullopt;
-  const std::optional<uint32_t> start = ReadAddress(startText);
+  if (startText.empty() || startText.size() > kMaxDottedTextLength) return std::nullopt;
+  if (endText.size() > kMaxDottedTextLength || endText.empty()) return std::nullopt;
+  const std::optional<uint32_t> start = platform::HostOrderOfDottedText(startText);
   if (!start) return std::nullopt;
-  const std::optional<uint32_t> end = ReadAddress(endText);
+  const std::optional<uint32_t> end = platform::HostOrderOfDottedText(endText);
   if (!end) return std::nullopt;
   ScanRange range{*start, *end};
   if (range.start > range.end) std::swap(range.start, range.end);
@@ -52,13 +43,13 @@ std::string RangeLimitText(uint32_t maxAddresses) {
 }
 
 Locality LocalityOf(uint32_t hostOrderAddress, const LocalInterfaceTable& table) {
-  const uint32_t address = htonl(hostOrderAddress);
   for (int32_t j = 0; j < table.addressCount && j < kMaxLocalAddresses; ++j) {
-    // A netmask that was never learnt is the empty text, which inet_addr
-    // reads as all ones: that subnet holds the local address alone.
-    const in_addr_t mask = inet_addr(table.netmaskText[j]);
-    const in_addr_t local = inet_addr(table.ipText[j]);
-    if ((address & mask) == (local & mask)) return LocalSubnet;
+    // A text inet_addr refuses reads as its failure value, all ones: so a
+    // netmask that was never learnt (the empty text) makes a subnet that
+    // holds the local address alone.
+    const uint32_t mask = platform::HostOrderOfDottedText(table.netmaskText[j]).value_or(kAllOnes);
+    const uint32_t local = platform::HostOrderOfDottedText(table.ipText[j]).value_or(kAllOnes);
+    if ((hostOrderAddress & mask) == (local & mask)) return LocalSubnet;
   }
   return OtherSubnet;
 }
@@ -106,7 +97,7 @@ std::string ElapsedText(uint32_t elapsedMs, bool stopped, int32_t notProbed) {
 
 std::string RowIpText(const char* ipText, std::string_view lastRowMacCell, bool listHasRows) {
   std::string text(ipText);
-  if (listHasRows && !lastRowMacCell.empty() && lastRowMacCell.size() != kMacTextLength) text += ' ';
+  if (listHasRows && !lastRowMacCell.empty() && lastRowMacCell.size() != platform::kMacTextLength) text += ' ';
   return text;
 }
 

@@ -21,6 +21,15 @@ std::string DottedTextOfNetworkOrder(uint32_t networkOrder) {
 
 std::string DottedTextOfHostOrder(uint32_t hostOrder) { return DottedTextOfNetworkOrder(htonl(hostOrder)); }
 
+std::optional<uint32_t> HostOrderOfDottedText(std::string_view text) {
+  // inet_addr reads a C string: a zero byte would end the text before its end.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string terminated(text);
+  const in_addr_t value = ::inet_addr(terminated.c_str());
+  if (value == INADDR_NONE) return std::nullopt;
+  return ntohl(value);
+}
+
 std::string MacText(std::span<const uint8_t> bytes) {
   std::string text;
   const size_t count = std::min(bytes.size(), MacAddress{}.size());

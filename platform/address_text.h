@@ -20,10 +20,22 @@ using MacAddress = std::array<uint8_t, 6>;
 inline constexpr const char* kZeroMacText = "00-00-00-00-00-00";
 inline constexpr size_t kMacTextLength = 17;  // six groups of two digits, five separators
 
+// The longest dotted text of an IPv4 address.
+inline constexpr size_t kMaxDottedTextLength = sizeof "255.255.255.255" - 1;
+
 // "198.18.1.10" for the address whose first byte in memory is 198.
 std::string DottedTextOfNetworkOrder(uint32_t networkOrder);
 // "198.18.1.10" for 0xC612010A.
 std::string DottedTextOfHostOrder(uint32_t hostOrder);
+
+// A dotted address read by inet_addr's rules, in host byte order: one to four
+// parts joined by dots, each decimal, octal (leading 0) or hexadecimal
+// (leading 0x); the last part fills the bytes that remain ("1.2.65535" is
+// 1.2.255.255, "1" is 0.0.0.1). A white-space character after the last part
+// ends the address and what follows it is not read. nullopt for any other
+// text, for "255.255.255.255" (inet_addr's failure value) and for a text
+// with a zero byte inside. No length limit: a caller that has one applies it.
+std::optional<uint32_t> HostOrderOfDottedText(std::string_view text);
 
 // A MacText: one group of two upper-case hexadecimal digits per byte, in
 // wire order, joined by '-' ("00-1B-21-0A-0B-0C"). At most six bytes are

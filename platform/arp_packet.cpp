@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/big_endian.h"
+
 namespace platform {
 namespace {
 
@@ -21,15 +23,6 @@ constexpr size_t kOffSenderMac = 22;
 constexpr size_t kOffSenderIp = 28;
 constexpr size_t kOffTargetMac = 32;
 constexpr size_t kOffTargetIp = 38;
-
-void Put16(ArpFrameBytes& b, size_t off, uint16_t v) {
-  b[off] = static_cast<uint8_t>(v >> 8);  // network byte order
-  b[off + 1] = static_cast<uint8_t>(v);
-}
-
-uint16_t Get16(std::span<const uint8_t> b, size_t off) {
-  return static_cast<uint16_t>((b[off] << 8) | b[off + 1]);
-}
 
 void PutMac(ArpFrameBytes& b, size_t off, const MacAddress& mac) {
   std::copy(mac.begin(), mac.end(), b.begin() + static_cast<std::ptrdiff_t>(off));
@@ -57,12 +50,12 @@ ArpFrameBytes MarshalArpFrame(const ArpFrame& f) {
   ArpFrameBytes b{};
   PutMac(b, kOffDestination, f.destination);
   PutMac(b, kOffSource, f.source);
-  Put16(b, kOffEtherType, f.etherType);
-  Put16(b, kOffHardwareType, f.hardwareType);
-  Put16(b, kOffProtocolType, f.protocolType);
+  WriteBigEndian16(b, kOffEtherType, f.etherType);
+  WriteBigEndian16(b, kOffHardwareType, f.hardwareType);
+  WriteBigEndian16(b, kOffProtocolType, f.protocolType);
   b[kOffHardwareLen] = f.hardwareLen;
   b[kOffProtocolLen] = f.protocolLen;
-  Put16(b, kOffOperation, f.operation);
+  WriteBigEndian16(b, kOffOperation, f.operation);
   PutMac(b, kOffSenderMac, f.senderMac);
   PutIp(b, kOffSenderIp, f.senderIp);
   PutMac(b, kOffTargetMac, f.targetMac);
@@ -86,16 +79,16 @@ std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> b) {
   ArpFrame f;
   f.destination = GetMac(b, kOffDestination);
   f.source = GetMac(b, kOffSource);
-  f.etherType = Get16(b, kOffEtherType);
-  f.hardwareType = Get16(b, kOffHardwareType);
-  f.protocolType = Get16(b, kOffProtocolType);
+  f.etherType = ReadBigEndian16(b, kOffEtherType);
+  f.hardwareType = ReadBigEndian16(b, kOffHardwareType);
+  f.protocolType = ReadBigEndian16(b, kOffProtocolType);
   f.hardwareLen = b[kOffHardwareLen];
   f.protocolLen = b[kOffProtocolLen];
   if (f.etherType != kEtherTypeArp || f.hardwareType != kArpHardwareEthernet ||
       f.protocolType != kEtherTypeIpv4 || f.hardwareLen != 6 || f.protocolLen != 4) {
     return std::nullopt;
   }
-  f.operation = Get16(b, kOffOperation);
+  f.operation = ReadBigEndian16(b, kOffOperation);
   f.senderMac = GetMac(b, kOffSenderMac);
   f.senderIp = GetIp(b, kOffSenderIp);
   f.targetMac = GetMac(b, kOffTargetMac);

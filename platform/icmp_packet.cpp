@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/big_endian.h"
 #include "platform/icmp_echo.h"
 
 namespace platform::icmp {
@@ -21,15 +22,6 @@ constexpr size_t kTotalLengthOffset = 2;
 constexpr size_t kProtocolOffset = 9;
 constexpr size_t kSourceOffset = 12;
 constexpr size_t kDestinationOffset = 16;
-
-uint16_t ReadBigEndian16(std::span<const uint8_t> bytes, size_t offset) {
-  return static_cast<uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
-}
-
-void WriteBigEndian16(std::span<uint8_t> bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<uint8_t>(value >> 8);
-  bytes[offset + 1] = static_cast<uint8_t>(value & 0xFF);
-}
 
 // An address field copied as it lies in the packet: network byte order.
 uint32_t ReadAddress(std::span<const uint8_t> bytes, size_t offset) {

@@ -32,20 +32,20 @@ constexpr size_t kOffAnswerHardwareLength = 30;
 constexpr size_t kOffAnswerReserved = 31;  // 1 byte, zero
 constexpr size_t kOffAnswerHardware = 32;
 
-void Put16(std::span<uint8_t> b, size_t off, uint16_t v) {
+void WriteLittleEndian16(std::span<uint8_t> b, size_t off, uint16_t v) {
   b[off] = static_cast<uint8_t>(v);
   b[off + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(std::span<uint8_t> b, size_t off, uint32_t v) {
+void WriteLittleEndian32(std::span<uint8_t> b, size_t off, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint16_t Get16(std::span<const uint8_t> b, size_t off) {
+uint16_t ReadLittleEndian16(std::span<const uint8_t> b, size_t off) {
   return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
 }
 
-uint32_t Get32(std::span<const uint8_t> b, size_t off) {
+uint32_t ReadLittleEndian32(std::span<const uint8_t> b, size_t off) {
   uint32_t v = 0;
   for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[off + i]) << (8 * i);
   return v;
@@ -65,10 +65,10 @@ bool AllZero(std::span<const uint8_t> bytes) {
 }
 
 void PutHeader(std::span<uint8_t> b, Op op, uint32_t id) {
-  Put32(b, kOffMagic, kMagic);
-  Put16(b, kOffVersion, kVersion);
-  Put16(b, kOffOp, static_cast<uint16_t>(op));
-  Put32(b, kOffId, id);
+  WriteLittleEndian32(b, kOffMagic, kMagic);
+  WriteLittleEndian16(b, kOffVersion, kVersion);
+  WriteLittleEndian16(b, kOffOp, static_cast<uint16_t>(op));
+  WriteLittleEndian32(b, kOffId, id);
 }
 
 size_t RequestSize(Op op) {
@@ -106,11 +106,11 @@ std::vector<uint8_t> WriteRequest(const Request& request) {
   } else if (const auto* echo = std::get_if<EchoRequest>(&request.body)) {
     const size_t length = std::min(echo->payload.size(), kMaxEchoPayload);
     PutAddress(b, kOffEchoTarget, echo->target);
-    Put32(b, kOffEchoTimeout, echo->timeoutMs);
-    Put16(b, kOffEchoLength, static_cast<uint16_t>(length));
+    WriteLittleEndian32(b, kOffEchoTimeout, echo->timeoutMs);
+    WriteLittleEndian16(b, kOffEchoLength, static_cast<uint16_t>(length));
     std::copy_n(echo->payload.begin(), length, bytes.begin() + kOffEchoPayload);
   } else if (const auto* flush = std::get_if<FlushRequest>(&request.body)) {
-    Put32(b, kOffFlushInterface, flush->interfaceIndex);
+    WriteLittleEndian32(b, kOffFlushInterface, flush->interfaceIndex);
   } else if (const auto* add = std::get_if<AddPermanentRequest>(&request.body)) {
     PutAddress(b, kOffAddAddress, add->address);
     std::copy(add->mac.begin(), add->mac.end(), bytes.begin() + kOffAddMac);
@@ -120,27 +120,27 @@ std::vector<uint8_t> WriteRequest(const Request& request) {
 
 std::optional<Request> ReadRequest(std::span<const uint8_t> b) {
   if (b.size() < kHeaderSize) return std::nullopt;
-  if (Get32(b, kOffMagic) != kMagic || Get16(b, kOffVersion) != kVersion) return std::nullopt;
-  const Op op = static_cast<Op>(Get16(b, kOffOp));
+  if (ReadLittleEndian32(b, kOffMagic) != kMagic || ReadLittleEndian16(b, kOffVersion) != kVersion) return std::nullopt;
+  const Op op = static_cast<Op>(ReadLittleEndian16(b, kOffOp));
   const size_t size = RequestSize(op);
   if (size == 0 || b.size() != size) return std::nullopt;
   Request request;
-  request.id = Get32(b, kOffId);
+  request.id = ReadLittleEndian32(b, kOffId);
   switch (op) {
     case Op::kArp:
       request.body = ArpRequest{GetAddress(b, kOffArpTarget), GetAddress(b, kOffArpSource)};
       return request;
     case Op::kEcho: {
-      const size_t length = Get16(b, kOffEchoLength);
-      if (length > kMaxEchoPayload || Get16(b, kOffEchoReserved) != 0) return std::nullopt;
+      const size_t length = ReadLittleEndian16(b, kOffEchoLength);
+      if (length > kMaxEchoPayload || ReadLittleEndian16(b, kOffEchoReserved) != 0) return std::nullopt;
       if (!AllZero(b.subspan(kOffEchoPayload + length))) return std::nullopt;
-      EchoRequest echo{GetAddress(b, kOffEchoTarget), Get32(b, kOffEchoTimeout), {}};
+      EchoRequest echo{GetAddress(b, kOffEchoTarget), ReadLittleEndian32(b, kOffEchoTimeout), {}};
       echo.payload.assign(b.begin() + kOffEchoPayload, b.begin() + static_cast<std::ptrdiff_t>(kOffEchoPayload + length));
       request.body = std::move(echo);
       return request;
     }
     case Op::kFlushDynamic:
-      request.body = FlushRequest{Get32(b, kOffFlushInterface)};
+      request.body = FlushRequest{ReadLittleEndian32(b, kOffFlushInterface)};
       return request;
     case Op::kAddPermanent: {
       if (!AllZero(b.subspan(kOffAddReserved))) return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<Request> ReadRequest(std::span<const uint8_t> b) {
 }
 
 uint32_t RecordId(std::span<const uint8_t> record) {
-  return record.size() >= kHeaderSize ? Get32(record, kOffId) : 0;
+  return record.size() >= kHeaderSize ? ReadLittleEndian32(record, kOffId) : 0;
 }
 
 std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer) {
@@ -163,11 +163,11 @@ std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer) {
   std::span<uint8_t> b(bytes);
   const uint8_t length = std::min<uint8_t>(answer.hardwareLength, kMaxHardwareLength);
   PutHeader(b, answer.op, answer.id);
-  Put32(b, kOffResult, static_cast<uint32_t>(answer.result));
+  WriteLittleEndian32(b, kOffResult, static_cast<uint32_t>(answer.result));
   PutAddress(b, kOffAnswerAddress, answer.address);
-  Put32(b, kOffEchoStatus, answer.echoStatus);
-  Put32(b, kOffRoundTrip, answer.roundTripMs);
-  Put16(b, kOffDataSize, answer.dataSize);
+  WriteLittleEndian32(b, kOffEchoStatus, answer.echoStatus);
+  WriteLittleEndian32(b, kOffRoundTrip, answer.roundTripMs);
+  WriteLittleEndian16(b, kOffDataSize, answer.dataSize);
   b[kOffAnswerHardwareLength] = length;
   std::copy_n(answer.hardware.begin(), length, bytes.begin() + kOffAnswerHardware);
   return bytes;
@@ -175,21 +175,21 @@ std::array<uint8_t, kAnswerSize> WriteAnswer(const Answer& answer) {
 
 std::optional<Answer> ReadAnswer(std::span<const uint8_t> b) {
   if (b.size() != kAnswerSize) return std::nullopt;
-  if (Get32(b, kOffMagic) != kMagic || Get16(b, kOffVersion) != kVersion) return std::nullopt;
-  const uint16_t op = Get16(b, kOffOp);
+  if (ReadLittleEndian32(b, kOffMagic) != kMagic || ReadLittleEndian16(b, kOffVersion) != kVersion) return std::nullopt;
+  const uint16_t op = ReadLittleEndian16(b, kOffOp);
   if (op > static_cast<uint16_t>(Op::kAddPermanent)) return std::nullopt;
-  const uint32_t result = Get32(b, kOffResult);
+  const uint32_t result = ReadLittleEndian32(b, kOffResult);
   if (result > static_cast<uint32_t>(Result::kUnconfirmed)) return std::nullopt;
   const uint8_t length = b[kOffAnswerHardwareLength];
   if (length > kMaxHardwareLength || b[kOffAnswerReserved] != 0) return std::nullopt;
   Answer answer;
-  answer.id = Get32(b, kOffId);
+  answer.id = ReadLittleEndian32(b, kOffId);
   answer.op = static_cast<Op>(op);
   answer.result = static_cast<Result>(result);
   answer.address = GetAddress(b, kOffAnswerAddress);
-  answer.echoStatus = Get32(b, kOffEchoStatus);
-  answer.roundTripMs = Get32(b, kOffRoundTrip);
-  answer.dataSize = Get16(b, kOffDataSize);
+  answer.echoStatus = ReadLittleEndian32(b, kOffEchoStatus);
+  answer.roundTripMs = ReadLittleEndian32(b, kOffRoundTrip);
+  answer.dataSize = ReadLittleEndian16(b, kOffDataSize);
   answer.hardwareLength = length;
   std::copy_n(b.begin() + kOffAnswerHardware, length, answer.hardware.begin());
   return answer;

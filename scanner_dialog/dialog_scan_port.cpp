@@ -112,11 +112,11 @@ std::vector<std::array<std::string, kResultColumns>> DialogScanPort::Rows() {
 }
 
 void DialogScanPort::ShowMessage(const std::string& text, MessageIcon icon) {
-  ShowMessageBox(text, icon == MessageIcon::kWarning ? BoxIcon::Warning : BoxIcon::Information, BoxButtons::Ok);
+  ShowMessageBox(text, icon == MessageIcon::kWarning ? BoxIcon::kWarning : BoxIcon::kInformation, BoxButtons::kOk);
 }
 
 BoxAnswer DialogScanPort::ShowMessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons) {
-  BoxAnswer answer = BoxAnswer::Ok;
+  BoxAnswer answer = BoxAnswer::kOk;
   OnUiThread([&](CMACDlg* dialog) {
     answer = scanner_dialog::ShowMessageBox(dialog, QString::fromStdString(text), icon, buttons);
   });

@@ -161,7 +161,7 @@ void CHyperLink::OnLinkClicked() {
 
 void CHyperLink::ShowOpenError(int code, QWidget* owner) {
   ShowMessageBox(owner, QStringLiteral("Unable to open hyperlink:\n\n") + QString::fromStdString(OpenErrorText(code)),
-                 BoxIcon::Warning);
+                 BoxIcon::kWarning);
 }
 
 }  // namespace scanner_dialog

@@ -32,7 +32,7 @@ void CMACDlg::StartBannerThread() {
   with.askYesNo = [port = &workers_->port](const std::string& text) {
     // The note's lines end in CR LF; a Qt box breaks lines at LF alone.
     const std::string shown = QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString();
-    return port->ShowMessageBox(shown, BoxIcon::Warning, BoxButtons::YesNo) == BoxAnswer::Yes;
+    return port->ShowMessageBox(shown, BoxIcon::kWarning, BoxButtons::kYesNo) == BoxAnswer::kYes;
   };
   with.open = OpenWithoutResult;
   workers_->banner = std::make_unique<BannerWorker>(std::move(with), services_.bannerWait);

@@ -21,10 +21,10 @@ void CMACDlg::OnStartAddressUpdate() {
   const int startLength = int(startAddressText.size());
   const int endLength = int(endAddressText.size());
   const StartTextCheck check = CheckStartText(startAddressText);
-  if (check.outcome != StartTextCheck::Accept) {
+  if (check.outcome != StartTextCheck::kAccept) {
     // The write runs this handler again, nested, on the corrected text.
     CorrectStartText(check.text, check.caret);
-    if (check.outcome == StartTextCheck::Correct) return;
+    if (check.outcome == StartTextCheck::kCorrect) return;
   }
   const EndCompletion end =
       CompleteEndText(startAddressText, endAddressText, startLength, endLength, rangeInput.endAutoFilled);

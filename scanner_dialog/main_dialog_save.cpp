@@ -40,8 +40,8 @@ CMACDlg::SaveDialogs& CMACDlg::SaveDialogHooks() {
 void CMACDlg::OnSave() {
   UpdateData(true);
   if (resultList->RowCount() == localInterfaces.addressCount) {
-    if (ShowMessageBox(this, QStringLiteral("没有扫描结果，是否继续？"), BoxIcon::Warning, BoxButtons::YesNo) !=
-        BoxAnswer::Yes) {
+    if (ShowMessageBox(this, QStringLiteral("没有扫描结果，是否继续？"), BoxIcon::kWarning, BoxButtons::kYesNo) !=
+        BoxAnswer::kYes) {
       return;
     }
     Setting setting(this);

@@ -10,7 +10,7 @@ namespace scanner_dialog {
 void CMACDlg::OnMakeStaticArp() {
   UpdateData(true);
   if (resultList->RowCount() == LocalRowCount()) {
-    ShowMessageBox(this, QString::fromUtf8(kOnlyLocalRowsText), BoxIcon::Warning);
+    ShowMessageBox(this, QString::fromUtf8(kOnlyLocalRowsText), BoxIcon::kWarning);
     return;
   }
   workers_->staticArp.Start();

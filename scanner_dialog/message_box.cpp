@@ -95,24 +95,24 @@ class ScreenFittingBox final : public QMessageBox {
 
 BoxAnswer RunQMessageBox(const MessageBoxRequest& request) {
   QMessageBox::Icon icon = QMessageBox::Warning;
-  if (request.icon == BoxIcon::Question) icon = QMessageBox::Question;
-  if (request.icon == BoxIcon::Information) icon = QMessageBox::Information;
+  if (request.icon == BoxIcon::kQuestion) icon = QMessageBox::Question;
+  if (request.icon == BoxIcon::kInformation) icon = QMessageBox::Information;
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-  if (request.buttons == BoxButtons::OkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
-  if (request.buttons == BoxButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+  if (request.buttons == BoxButtons::kOkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  if (request.buttons == BoxButtons::kYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
   ScreenFittingBox box(icon, request.caption, request.text, buttons, request.owner);
   // Texts from outside (a banner file's note) must not be read as markup.
   box.setTextFormat(Qt::PlainText);
   switch (box.exec()) {
     case QMessageBox::Cancel:
-      return BoxAnswer::Cancel;
+      return BoxAnswer::kCancel;
     case QMessageBox::Yes:
-      return BoxAnswer::Yes;
+      return BoxAnswer::kYes;
     case QMessageBox::No:
-      return BoxAnswer::No;
+      return BoxAnswer::kNo;
     default:
       // Esc or the close box of a Yes/No box gives no: only a Yes goes on.
-      return request.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+      return request.buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
   }
 }
 

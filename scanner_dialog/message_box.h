@@ -11,23 +11,23 @@ namespace scanner_dialog {
 // screen's free area (a text too long for it is cut, with a mark, before its
 // last line, so that the question and the buttons stay). Tests replace the
 // handler to read and answer the boxes without a human.
-enum class BoxIcon { Warning, Question, Information };
-enum class BoxButtons { Ok, OkCancel, YesNo };
-enum class BoxAnswer { Ok, Cancel, Yes, No };
+enum class BoxIcon { kWarning, kQuestion, kInformation };
+enum class BoxButtons { kOk, kOkCancel, kYesNo };
+enum class BoxAnswer { kOk, kCancel, kYes, kNo };
 
 struct MessageBoxRequest {
   QWidget* owner = nullptr;
   QString caption;
   QString text;
-  BoxIcon icon = BoxIcon::Warning;
-  BoxButtons buttons = BoxButtons::Ok;
+  BoxIcon icon = BoxIcon::kWarning;
+  BoxButtons buttons = BoxButtons::kOk;
 };
 
 using MessageBoxHandler = std::function<BoxAnswer(const MessageBoxRequest&)>;
 
 // Shows the box (UI thread only) and returns the button that closed it.
-BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, BoxIcon icon = BoxIcon::Warning,
-                         BoxButtons buttons = BoxButtons::Ok);
+BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, BoxIcon icon = BoxIcon::kWarning,
+                         BoxButtons buttons = BoxButtons::kOk);
 
 // Installs a handler in place of QMessageBox; an empty one restores it.
 // Returns the handler that was installed before.

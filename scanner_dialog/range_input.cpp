@@ -1,7 +1,5 @@
 #include "scanner_dialog/range_input.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <climits>
 #include <cstdlib>
@@ -12,8 +10,8 @@ namespace scanner_dialog {
 
 namespace {
 
-// An IPv4 text holds at most 15 characters ("255.255.255.255").
-constexpr int kMaxAddressLength = 15;
+// The longest address text, counted in QString's characters.
+constexpr int kMaxAddressLength = static_cast<int>(platform::kMaxDottedTextLength);
 
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -24,22 +22,22 @@ QString BlockEnd(const QString& start) { return start.left(start.lastIndexOf(u'.
 
 StartTextCheck CheckStartText(const QString& start) {
   if (start.size() > kMaxAddressLength) {
-    return {StartTextCheck::Correct, start.left(kMaxAddressLength), kMaxAddressLength};
+    return {StartTextCheck::kCorrect, start.left(kMaxAddressLength), kMaxAddressLength};
   }
   int dots = 0;
   for (int i = 0; i < start.size(); ++i) {
     const QChar c = start[i];
-    if (!IsDigit(c) && c != u'.') return {StartTextCheck::Correct, start.left(i), i};
+    if (!IsDigit(c) && c != u'.') return {StartTextCheck::kCorrect, start.left(i), i};
     if (c != u'.') continue;
     if (i + 1 < start.size() && start[i + 1] == u'.') {
-      return {StartTextCheck::Correct, start.left(i + 1), i + 1};
+      return {StartTextCheck::kCorrect, start.left(i + 1), i + 1};
     }
-    if (++dots == 4) return {StartTextCheck::Correct, start.left(i), i};
+    if (++dots == 4) return {StartTextCheck::kCorrect, start.left(i), i};
   }
   // Four digits without a dot: the fourth becomes the first dot.
-  if (start.size() > 3 && dots == 0) return {StartTextCheck::CorrectAndGoOn, start.left(3) + u'.', 4};
-  if (start.startsWith(u'.')) return {StartTextCheck::Correct, QString(), 0};
-  return {StartTextCheck::Accept, start, 0};
+  if (start.size() > 3 && dots == 0) return {StartTextCheck::kCorrectAndGoOn, start.left(3) + u'.', 4};
+  if (start.startsWith(u'.')) return {StartTextCheck::kCorrect, QString(), 0};
+  return {StartTextCheck::kAccept, start, 0};
 }
 
 EndCompletion CompleteEndText(const QString& start, const QString& end, int startLength, int endLength,
@@ -55,9 +53,8 @@ EndCompletion CompleteEndText(const QString& start, const QString& end, int star
 std::optional<uint32_t> ParseRangeAddress(const QString& text) {
   if (text.isEmpty() || text.size() > kMaxAddressLength) return std::nullopt;
   const QByteArray bytes = text.toUtf8();
-  const in_addr_t value = inet_addr(bytes.constData());
-  if (value == INADDR_NONE) return std::nullopt;
-  return ntohl(value);
+  // Read as a C string: the text ends at its first zero character.
+  return platform::HostOrderOfDottedText(bytes.constData());
 }
 
 QString DottedAddress(uint32_t hostOrder) {

@@ -10,11 +10,11 @@ namespace scanner_dialog {
 // The start address check made at every change of the start edit.
 struct StartTextCheck {
   enum Outcome {
-    Accept,          // the text stands; complete the end address from it
-    Correct,         // write `text` with the caret at `caret`; nothing more
-    CorrectAndGoOn,  // as Correct, then complete the end address
+    kAccept,          // the text stands; complete the end address from it
+    kCorrect,         // write `text` with the caret at `caret`; nothing more
+    kCorrectAndGoOn,  // as kCorrect, then complete the end address
   };
-  Outcome outcome = Accept;
+  Outcome outcome = kAccept;
   QString text;
   int caret = 0;
 };

@@ -7,7 +7,7 @@
 
 namespace scanner_dialog {
 
-int saveFormat = SaveAsHtml;
+int saveFormat = kSaveAsHtml;
 
 namespace {
 
@@ -81,13 +81,13 @@ bool IsWide(char32_t u) {
 
 QString ReportFileName(int format, const QDateTime& stamp) {
   static constexpr std::array<const char*, 3> kExtensions{".html", ".xls", ".txt"};
-  const int f = format >= SaveAsHtml && format <= SaveAsTxt ? format : SaveAsHtml;
+  const int f = format >= kSaveAsHtml && format <= kSaveAsTxt ? format : kSaveAsHtml;
   return QStringLiteral("MAC_") + stamp.toString(QStringLiteral("yyyy-MM-dd_hh.mm.ss")) + QString::fromUtf8(kExtensions[f]);
 }
 
 QStringList ReportFileFilters(int format) {
   static constexpr std::array<const char*, 3> kPatterns{"MAC(*.html)", "MAC(*.xls)", "MAC(*.txt)"};
-  const int f = format >= SaveAsHtml && format <= SaveAsTxt ? format : SaveAsHtml;
+  const int f = format >= kSaveAsHtml && format <= kSaveAsTxt ? format : kSaveAsHtml;
   // "*" rather than "*.*": on this platform names need no dot.
   return {QString::fromUtf8(kPatterns[f]), QStringLiteral("All Files (*)")};
 }
@@ -96,14 +96,14 @@ QByteArray BuildReport(int format, const QVector<QStringList>& rows, const QDate
   const int rowCount = std::min<int>(rows.size(), kMaxReportRows);
   QString out;
   switch (format) {
-    case SaveAsExcel:
+    case kSaveAsExcel:
       out += QString::fromUtf8(kHtmlHead) + QString::fromUtf8(kHtmlTitle);
       out += TimeLine("保存时间:", stamp);
       AppendHtmlTable(out, rows, rowCount);
       out += QStringLiteral("<font color=#00000000><center><b>") + FootNoticeHtml() + QStringLiteral("</b></center></font>\r\n");
       out += QString::fromUtf8(kHtmlClose);
       break;
-    case SaveAsTxt: {
+    case kSaveAsTxt: {
       out += QStringLiteral("Lantrova扫描结果:\r\n");
       out += TimeLine("Report time:", stamp);
       out += TextLine(QStringList(kColumnTitles.begin(), kColumnTitles.end()));

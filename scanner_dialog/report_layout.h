@@ -9,7 +9,7 @@ namespace scanner_dialog {
 
 // The three report layouts, built in memory as UTF-8 bytes from the rows of
 // the results list: values in, bytes out.
-enum SaveFormat { SaveAsHtml = 0, SaveAsExcel = 1, SaveAsTxt = 2 };
+enum SaveFormat { kSaveAsHtml = 0, kSaveAsExcel = 1, kSaveAsTxt = 2 };
 
 // The process-wide report format: HTML at every start, changed only by the
 // format dialog's radio buttons, never stored.

@@ -1,8 +1,8 @@
 #include "scanner_dialog/row_compare.h"
 
-#include <arpa/inet.h>
-
 #include <cstdlib>
+
+#include "platform/address_text.h"
 
 namespace scanner_dialog {
 
@@ -12,9 +12,10 @@ const QString kLocalRowType = QStringLiteral("本机");
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Read as a C string (the text ends at its first zero byte); a text that is
+// no address counts as inet_addr's failure value, all ones.
 uint32_t AddressValue(const QByteArray& text) {
-  if (text.isEmpty()) return 0xFFFFFFFFu;
-  return ntohl(inet_addr(text.constData()));
+  return platform::HostOrderOfDottedText(text.constData()).value_or(0xFFFFFFFFu);
 }
 
 // atoi of the piece at [pos, pos + length); 0 when the piece is missing.
@@ -26,11 +27,11 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 int CompareByKind(CompareKind kind, const QString& a, const QString& b) {
   switch (kind) {
-    case CompareKind::Address:
+    case CompareKind::kAddress:
       return CompareAsIPv4(a.toUtf8(), b.toUtf8());
-    case CompareKind::Date:
+    case CompareKind::kDate:
       return CompareDayMonthYear(a.toUtf8(), b.toUtf8());
-    case CompareKind::Text:
+    case CompareKind::kText:
       break;
   }
   return QString::localeAwareCompare(a, b);
@@ -74,9 +75,9 @@ int CompareDayMonthYear(const QByteArray& a, const QByteArray& b) {
 
 CompareKind KindOf(const QString& x) {
   const QByteArray bytes = x.toUtf8();
-  if (IsDigitsAndDots(bytes)) return CompareKind::Address;
-  if (IsDayMonthYear(bytes)) return CompareKind::Date;
-  return CompareKind::Text;
+  if (IsDigitsAndDots(bytes)) return CompareKind::kAddress;
+  if (IsDayMonthYear(bytes)) return CompareKind::kDate;
+  return CompareKind::kText;
 }
 
 int CompareCells(const QString& x, const QString& y) { return CompareByKind(KindOf(x), x, y); }

@@ -21,7 +21,7 @@ int CompareAsIPv4(const QByteArray& a, const QByteArray& b);
 // Year (6..9), month (3..4), day (0..1), each read as atoi reads it.
 int CompareDayMonthYear(const QByteArray& a, const QByteArray& b);
 
-enum class CompareKind { Address, Date, Text };
+enum class CompareKind { kAddress, kDate, kText };
 CompareKind KindOf(const QString& x);
 // x against y by x's kind; the sign is what counts.
 int CompareCells(const QString& x, const QString& y);

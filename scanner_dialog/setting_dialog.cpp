@@ -34,12 +34,12 @@ Setting::Setting(QWidget* parent) : QDialog(parent) {
     widget->setGeometry(units.MapRect(rect));
     widget->setFocusPolicy(Qt::StrongFocus);
   };
-  htmlRadio = new QRadioButton(QStringLiteral("HTML"), this);
-  excelRadio = new QRadioButton(QStringLiteral("EXCEL"), this);
-  txtRadio = new QRadioButton(QStringLiteral("TXT"), this);
-  place(htmlRadio, 1041, QRect(15, 20, 33, 10));
-  place(excelRadio, 1042, QRect(74, 20, 36, 10));
-  place(txtRadio, 1043, QRect(137, 20, 28, 10));
+  htmlRadio_ = new QRadioButton(QStringLiteral("HTML"), this);
+  excelRadio_ = new QRadioButton(QStringLiteral("EXCEL"), this);
+  txtRadio_ = new QRadioButton(QStringLiteral("TXT"), this);
+  place(htmlRadio_, 1041, QRect(15, 20, 33, 10));
+  place(excelRadio_, 1042, QRect(74, 20, 36, 10));
+  place(txtRadio_, 1043, QRect(137, 20, 28, 10));
   auto* confirm = new QPushButton(QStringLiteral("确定"), this);
   auto* dismiss = new QPushButton(QStringLiteral("取消"), this);
   place(confirm, 1052, QRect(29, 37, 50, 14));
@@ -52,36 +52,36 @@ Setting::Setting(QWidget* parent) : QDialog(parent) {
   // Message map, in its order.
   connect(dismiss, &QPushButton::clicked, this, &Setting::OnDismiss);
   connect(confirm, &QPushButton::clicked, this, &Setting::OnConfirm);
-  connect(htmlRadio, &QRadioButton::clicked, this, &Setting::OnHtml);
-  connect(excelRadio, &QRadioButton::clicked, this, &Setting::OnExcel);
-  connect(txtRadio, &QRadioButton::clicked, this, &Setting::OnTxt);
+  connect(htmlRadio_, &QRadioButton::clicked, this, &Setting::OnHtml);
+  connect(excelRadio_, &QRadioButton::clicked, this, &Setting::OnExcel);
+  connect(txtRadio_, &QRadioButton::clicked, this, &Setting::OnTxt);
 
   // The buttons open showing the format in force.
-  htmlChecked = saveFormat == SaveAsHtml;
-  excelChecked = saveFormat == SaveAsExcel;
-  txtChecked = saveFormat == SaveAsTxt;
+  htmlChecked = saveFormat == kSaveAsHtml;
+  excelChecked = saveFormat == kSaveAsExcel;
+  txtChecked = saveFormat == kSaveAsTxt;
   UpdateData(false);
 }
 
 bool Setting::UpdateData(bool saveAndValidate) {
   if (saveAndValidate) {
-    htmlChecked = htmlRadio->isChecked();
-    excelChecked = excelRadio->isChecked();
-    txtChecked = txtRadio->isChecked();
+    htmlChecked = htmlRadio_->isChecked();
+    excelChecked = excelRadio_->isChecked();
+    txtChecked = txtRadio_->isChecked();
   } else {
     // Auto-exclusive radios cannot all be cleared by unchecking one by one.
-    for (QRadioButton* radio : {htmlRadio, excelRadio, txtRadio}) radio->setAutoExclusive(false);
-    htmlRadio->setChecked(CheckValue(htmlChecked) != 0);
-    excelRadio->setChecked(CheckValue(excelChecked) != 0);
-    txtRadio->setChecked(CheckValue(txtChecked) != 0);
-    for (QRadioButton* radio : {htmlRadio, excelRadio, txtRadio}) radio->setAutoExclusive(true);
+    for (QRadioButton* radio : {htmlRadio_, excelRadio_, txtRadio_}) radio->setAutoExclusive(false);
+    htmlRadio_->setChecked(CheckValue(htmlChecked) != 0);
+    excelRadio_->setChecked(CheckValue(excelChecked) != 0);
+    txtRadio_->setChecked(CheckValue(txtChecked) != 0);
+    for (QRadioButton* radio : {htmlRadio_, excelRadio_, txtRadio_}) radio->setAutoExclusive(true);
   }
   return true;
 }
 
-void Setting::OnHtml() { saveFormat = SaveAsHtml; }
-void Setting::OnExcel() { saveFormat = SaveAsExcel; }
-void Setting::OnTxt() { saveFormat = SaveAsTxt; }
+void Setting::OnHtml() { saveFormat = kSaveAsHtml; }
+void Setting::OnExcel() { saveFormat = kSaveAsExcel; }
+void Setting::OnTxt() { saveFormat = kSaveAsTxt; }
 
 void Setting::EndWithOk() {
   UpdateData(true);

@@ -33,9 +33,9 @@ class Setting : public QDialog {
  private:
   void EndWithOk();
 
-  QRadioButton* htmlRadio;
-  QRadioButton* excelRadio;
-  QRadioButton* txtRadio;
+  QRadioButton* htmlRadio_;
+  QRadioButton* excelRadio_;
+  QRadioButton* txtRadio_;
 };
 
 }  // namespace scanner_dialog

@@ -16,7 +16,7 @@ void CSortHeaderCtrl::ShowSortArrow(int column, bool ascending) {
   sortColumn = column;
   sortAscending = ascending;
   // Once sorted, a section stays painted by this header.
-  ownerDrawn.insert(column);
+  ownerDrawn_.insert(column);
   viewport()->update();
 }
 

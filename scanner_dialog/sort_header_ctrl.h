@@ -24,7 +24,7 @@ class CSortHeaderCtrl : public QHeaderView {
 
   int SortColumn() const { return sortColumn; }
   bool SortAscending() const { return sortAscending; }
-  bool IsOwnerDrawn(int column) const { return ownerDrawn.count(column) != 0; }
+  bool IsOwnerDrawn(int column) const { return ownerDrawn_.count(column) != 0; }
 
   // The width archive: a 32-bit little-endian count, then that many 32-bit
   // little-endian widths in logical (not visual) order.
@@ -39,7 +39,7 @@ class CSortHeaderCtrl : public QHeaderView {
  private:
   int sortColumn = -1;
   bool sortAscending = true;
-  std::set<int> ownerDrawn;
+  std::set<int> ownerDrawn_;
 };
 
 // Where an owner-drawn section puts its label: the item rectangle, moved by

@@ -71,7 +71,7 @@ int TruncateToInt(double value) {
 }
 
 QString TimeToText(const QDateTime& time, TimePart part) {
-  return part == TimePart::Date ? time.toString(QStringLiteral("yyyy年MM月dd日"))
+  return part == TimePart::kDate ? time.toString(QStringLiteral("yyyy年MM月dd日"))
                                 : time.toString(QStringLiteral("HH时mm分ss秒"));
 }
 

@@ -34,7 +34,7 @@ double TextToNumber(const QString& text);
 // A number truncated toward zero and held within the 32-bit signed range.
 int TruncateToInt(double value);
 
-enum class TimePart { Date, Time };
+enum class TimePart { kDate, kTime };
 // Local date as "2026年03月07日" or time of day as "09时05分02秒".
 QString TimeToText(const QDateTime& time, TimePart part);
 QDateTime CurrentTime();

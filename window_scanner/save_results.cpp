@@ -39,9 +39,9 @@ bool ScanWindow::WriteResults(const QString& path) const {
   QByteArray bytes;
   const int rows = grid_->rowCount();  // rows appended after this are not saved
   for (int row = 1; row < rows; ++row) {
-    const QString line = SaveLine(CellText(grid_, row, IpColumn), CellText(grid_, row, MacColumn),
-                                  CellText(grid_, row, HostNameColumn),
-                                  CellText(grid_, row, MakerColumn));
+    const QString line = SaveLine(CellText(grid_, row, kIpColumn), CellText(grid_, row, kMacColumn),
+                                  CellText(grid_, row, kHostNameColumn),
+                                  CellText(grid_, row, kMakerColumn));
     bytes += (line + QStringLiteral("\r\n")).toUtf8();
   }
   return ui_common::WriteFileWhole(path, bytes);

@@ -20,12 +20,12 @@ namespace window_scanner {
 
 namespace {
 
-std::atomic<int> g_runningProbes{0};
+std::atomic<int> runningProbes{0};
 
 // Counts a probe thread from before its start until its last act.
 struct ProbeCount {
-  ProbeCount() { g_runningProbes.fetch_add(1); }
-  ~ProbeCount() { g_runningProbes.fetch_sub(1); }
+  ProbeCount() { runningProbes.fetch_add(1); }
+  ~ProbeCount() { runningProbes.fetch_sub(1); }
   ProbeCount(const ProbeCount&) = delete;
   ProbeCount& operator=(const ProbeCount&) = delete;
 };
@@ -38,7 +38,7 @@ QTableWidgetItem* CellItem(const QString& text) {
 
 }  // namespace
 
-int RunningProbeCount() { return g_runningProbes.load(); }
+int RunningProbeCount() { return runningProbes.load(); }
 
 void ScanWindow::StartScan() {
   // The scan button is disabled while a scan runs; a call made anyway must
@@ -86,12 +86,12 @@ void ScanWindow::AppendRow(const QString& address, const QString& mac, const QSt
   const QString own = ownAddressEdit_->text();
   const int row = grid_->rowCount();
   grid_->insertRow(row);
-  grid_->setItem(row, TypeColumn, CellItem(RowTypeText(address, own, row)));
-  grid_->setItem(row, IpColumn, CellItem(address));
-  grid_->setItem(row, MacColumn, CellItem(mac));
-  grid_->setItem(row, HostNameColumn, CellItem(hostName));
-  grid_->setItem(row, MakerColumn, CellItem(maker));
-  grid_->setItem(row, ReplyTimeColumn, CellItem(QString::number(replyTimeMs)));
+  grid_->setItem(row, kTypeColumn, CellItem(RowTypeText(address, own, row)));
+  grid_->setItem(row, kIpColumn, CellItem(address));
+  grid_->setItem(row, kMacColumn, CellItem(mac));
+  grid_->setItem(row, kHostNameColumn, CellItem(hostName));
+  grid_->setItem(row, kMakerColumn, CellItem(maker));
+  grid_->setItem(row, kReplyTimeColumn, CellItem(QString::number(replyTimeMs)));
 }
 
 void ScanWindow::StepProgress(ScanRun& run, bool noEchoSocket) {

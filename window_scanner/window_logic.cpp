@@ -43,8 +43,8 @@ QString SaveLine(const QString& ip, const QString& mac, const QString& hostName,
 }
 
 QString DefaultSaveName(const QDateTime& now) {
-  return QStringLiteral("IP_MAC_") + TimeToText(now, TimePart::Date) +
-         TimeToText(now, TimePart::Time);
+  return QStringLiteral("IP_MAC_") + TimeToText(now, TimePart::kDate) +
+         TimeToText(now, TimePart::kTime);
 }
 
 QString CompletionText(const QString& statusText, qint64 elapsedSeconds) {

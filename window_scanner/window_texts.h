@@ -47,7 +47,7 @@ inline constexpr std::array<GridColumn, 6> kGridColumns{{{ui_common::kResultColu
                                                          {ui_common::kResultColumnTitles[3], 100},
                                                          {ui_common::kResultColumnTitles[4], 180},
                                                          {"延时ms", 46}}};
-enum GridColumnIndex { TypeColumn = 0, IpColumn, MacColumn, HostNameColumn, MakerColumn, ReplyTimeColumn };
+enum GridColumnIndex { kTypeColumn = 0, kIpColumn, kMacColumn, kHostNameColumn, kMakerColumn, kReplyTimeColumn };
 
 // The progress bar's range before a scan sets it to the scan's size.
 inline constexpr int kProgressDefaultMax = 254;

@@ -13,6 +13,7 @@
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
 #include "tests/host_discovery/scan_fakes.h"
+#include "tests/netlab/lab_topology.h"
 #include "tests/scanner_dialog/scan_lab_support.h"
 
 using namespace host_discovery;
@@ -46,9 +47,9 @@ class ScanArpCacheLab : public testing::Test {
   // entries a user or another tool may have made, which the scan must not
   // lose or move.
   const std::vector<platform::NeighbourRow> odd_ = {
-      StaticRow("eth0", "198.18.3.98", {0x02, 0x4C, 0x54, 0x03, 0x00, 0x98}),
-      StaticRow("eth0", "198.18.1.124", {0, 0, 0, 0, 0, 0}),
-      StaticRow("eth1", "198.18.1.125", {0x02, 0x4C, 0x54, 0x01, 0x01, 0x25})};
+      StaticRow("eth0", netlab::kOffLinkEntry, {0x02, 0x4C, 0x54, 0x03, 0x00, 0x98}),
+      StaticRow("eth0", netlab::kZeroMacEntry, {0, 0, 0, 0, 0, 0}),
+      StaticRow("eth1", netlab::kOtherInterfaceEntry, {0x02, 0x4C, 0x54, 0x01, 0x01, 0x25})};
 };
 
 TEST_F(ScanArpCacheLab, FlushedStaticEntriesComeBackExactly) {

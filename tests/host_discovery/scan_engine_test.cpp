@@ -33,11 +33,7 @@ const std::string kRefusalEndSwitch =
     "switch 1000+ 1077+ 1078+ 1080+ 1082+ 1079+ 1038+ 1039+ 1058+ 1017+ 1027+ 1028+ 1016+ 1007+ 1013+";
 
 std::string Ip(int lastOctet) { return "198.18.1." + std::to_string(lastOctet); }
-std::string MacOf(int lastOctet) {
-  char text[20];
-  std::snprintf(text, sizeof text, "00-1B-21-00-00-%02X", lastOctet);
-  return text;
-}
+std::string MacOf(int lastOctet) { return scanfake::MacOfLastByte(lastOctet); }
 
 class ScanEngineTest : public testing::Test {
  protected:

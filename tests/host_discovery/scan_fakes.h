@@ -7,11 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,10 +24,17 @@
 #include "host_discovery/host_probe.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_engine.h"
+#include "platform/address_text.h"
 
 namespace scanfake {
 
 using namespace host_discovery;
+
+// The MacText the fake network gives the host whose address ends in
+// lastByte: an Intel prefix and that byte.
+inline std::string MacOfLastByte(int lastByte) {
+  return platform::MacText(platform::MacAddress{0x00, 0x1B, 0x21, 0x00, 0x00, static_cast<uint8_t>(lastByte)});
+}
 
 using Row = std::array<std::string, kResultColumns>;
 
@@ -241,10 +251,7 @@ class FakeQueries : public HostQueries {
       if (it != scripts_.end()) {
         answer = it->second.*which;
       } else if (answerAll_ && which == &HostScript::arp) {
-        const char* dot = std::strrchr(ip, '.');
-        char text[20];
-        std::snprintf(text, sizeof text, "00-1B-21-00-00-%02X", std::atoi(dot + 1) & 0xFF);
-        answer = {0, text};
+        answer = {0, MacOfLastByte(std::atoi(std::strrchr(ip, '.') + 1))};
       }
       finished_.push_back(ip);
     }
@@ -361,12 +368,9 @@ class FakeNeighbours : public NeighbourTablePort {
   // "restore if3 198.18.2.77 00-1A-2B-02-00-77": interface, address and the
   // hardware address bytes as the row holds them.
   int RestoreStaticEntry(const platform::NeighbourRow& row) override {
-    std::string text = "restore if" + std::to_string(row.interfaceIndex) + " " + inet_ntoa(in_addr{row.address}) + " ";
-    for (uint32_t i = 0; i < row.physLen; ++i) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : "-%02X", row.physAddr[i]);
-      text += byte;
-    }
+    const std::string text = "restore if" + std::to_string(row.interfaceIndex) + " " +
+                             platform::DottedTextOfNetworkOrder(row.address) + " " +
+                             platform::MacText(std::span(row.physAddr).first(row.physLen));
     std::lock_guard lock(mutex_);
     calls.push_back(text);
     return 0;

@@ -63,7 +63,7 @@ class ThroughHelper : public testing::Test {
   }
   static void Forget() {
     platform::RouteSocket nl;
-    for (const char* a : {"198.18.1.123", "198.18.3.123", netlab::kAlpha.ip, netlab::kSilentLan1}) {
+    for (const char* a : {netlab::kFreeLan1, netlab::kFreeLan3, netlab::kAlpha.ip, netlab::kSilentLan1}) {
       platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(a));
     }
   }
@@ -124,18 +124,18 @@ TEST_F(ThroughHelper, NeighbourTableWork) {
   // A host is pinned to the MAC it answers with; an address behind the
   // router, or one that never answered, is not.
   ASSERT_EQ(platform::AddStaticArpEntry(netlab::kAlpha.ip, netlab::kAlpha.mac), 0);
-  EXPECT_LT(platform::AddStaticArpEntry("198.18.3.123", "02-4C-54-03-01-23"), 0) << "behind the router";
-  EXPECT_EQ(platform::AddStaticArpEntry("198.18.1.123", "02-4C-54-01-01-23"), platform::kStaticEntryUnconfirmed);
-  EXPECT_FALSE(arplab::RowFor(Ip("198.18.1.123")).has_value());
+  EXPECT_LT(platform::AddStaticArpEntry(netlab::kFreeLan3, "02-4C-54-03-01-23"), 0) << "behind the router";
+  EXPECT_EQ(platform::AddStaticArpEntry(netlab::kFreeLan1, "02-4C-54-01-01-23"), platform::kStaticEntryUnconfirmed);
+  EXPECT_FALSE(arplab::RowFor(Ip(netlab::kFreeLan1)).has_value());
   // Through the helper a restore changes nothing: its flush removed no
   // permanent entry, and it places none on a named interface.
   platform::NeighbourRow offLink;
   offLink.interfaceIndex = if_nametoindex("eth0");
-  offLink.address = Ip("198.18.3.123");
+  offLink.address = Ip(netlab::kFreeLan3);
   offLink.physLen = 6;  // all zero
   offLink.type = platform::kNeighbourStatic;
   EXPECT_EQ(platform::RestoreStaticEntry(offLink), 0);
-  EXPECT_FALSE(arplab::RowFor(Ip("198.18.3.123")).has_value()) << "an entry placed by interface";
+  EXPECT_FALSE(arplab::RowFor(Ip(netlab::kFreeLan3)).has_value()) << "an entry placed by interface";
   ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kBravo.ip)).has_value());
 
   ASSERT_EQ(platform::FlushNeighbourTable(if_nametoindex("eth0")), 0);

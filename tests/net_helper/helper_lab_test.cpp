@@ -34,8 +34,6 @@ using namespace platform::helper;
 using arplab::Ip;
 using helpertest::HelperProcess;
 
-constexpr const char* kFreeLan1 = "198.18.1.123";
-constexpr const char* kFreeLan3 = "198.18.3.123";
 
 Request ArpFor(const char* target, const char* source = "0.0.0.0") { return {1, ArpRequest{Ip(target), Ip(source)}}; }
 Request EchoTo(const char* target, uint32_t waitMs) {
@@ -72,7 +70,7 @@ class HelperLab : public testing::Test {
   }
   void TearDown() override {
     platform::RouteSocket nl;
-    for (const char* a : {kFreeLan1, kFreeLan3, netlab::kBravo.ip}) {
+    for (const char* a : {netlab::kFreeLan1, netlab::kFreeLan3, netlab::kBravo.ip}) {
       platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth0")), Ip(a));
       platform::DeleteNeighbour(nl, static_cast<int>(IndexOf("eth1")), Ip(a));
     }
@@ -176,14 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(row.has_value());
                          EXPECT_EQ(row->type, platform::kNeighbourStatic);
                        }},
-        ValidationCase{"PinBehindRouter", Bytes(Permanent(kFreeLan3, "02-4C-54-03-01-23")), Result::kNotOnLink},
-        ValidationCase{"PinZeroMac", Bytes(Permanent(kFreeLan1, "00-00-00-00-00-00")), Result::kRefused},
-        ValidationCase{"PinSilentAddress", Bytes(Permanent(kFreeLan1, "02-4C-54-01-01-23")), Result::kUnconfirmed,
-                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan1)).has_value()); }},
+        ValidationCase{"PinBehindRouter", Bytes(Permanent(netlab::kFreeLan3, "02-4C-54-03-01-23")), Result::kNotOnLink},
+        ValidationCase{"PinZeroMac", Bytes(Permanent(netlab::kFreeLan1, "00-00-00-00-00-00")), Result::kRefused},
+        ValidationCase{"PinSilentAddress", Bytes(Permanent(netlab::kFreeLan1, "02-4C-54-01-01-23")), Result::kUnconfirmed,
+                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(netlab::kFreeLan1)).has_value()); }},
         // No interface can be named any more: the old record is no request.
         ValidationCase{"PinByIndexOfTheFirstVersion",
-                       [] { return PermanentByIndexOfTheFirstVersion(IndexOf("eth0"), kFreeLan3); }, Result::kRefused,
-                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(kFreeLan3)).has_value()); }},
+                       [] { return PermanentByIndexOfTheFirstVersion(IndexOf("eth0"), netlab::kFreeLan3); }, Result::kRefused,
+                       [](const Answer&) { EXPECT_FALSE(arplab::RowFor(Ip(netlab::kFreeLan3)).has_value()); }},
         // Records that are not what the programs send.
         ValidationCase{"RecordOneShort", Spoilt(ArpFor(netlab::kAlpha.ip), [](auto& b) { b.pop_back(); }),
                        Result::kRefused},
@@ -222,13 +220,13 @@ TEST_F(HelperLab, ArpRequestsCarryOnlyOurOwnSender) {
 // user's static entries.
 TEST_F(HelperLab, FlushLeavesPermanentEntries) {
   ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kAlpha.ip)).has_value());
-  ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, "02-4C-54-01-01-23"), 0);
+  ASSERT_EQ(platform::AddStaticArpEntry(netlab::kFreeLan1, "02-4C-54-01-01-23"), 0);
   ASSERT_TRUE(helper_.Send(FlushOf(IndexOf("eth0"))));
   const auto answer = helper_.Receive();
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->result, Result::kOk);
   EXPECT_FALSE(arplab::RowFor(Ip(netlab::kAlpha.ip)).has_value());
-  const auto kept = arplab::RowFor(Ip(kFreeLan1));
+  const auto kept = arplab::RowFor(Ip(netlab::kFreeLan1));
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->type, platform::kNeighbourStatic);
 }
@@ -274,7 +272,7 @@ TEST_F(HelperLab, ManyRequestsShareItsSockets) {
 TEST_F(HelperLab, TooManyPendingRequestsAreBusy) {
   // A permanent entry to a MAC nobody holds: no resolution that could fail
   // and end the waits early, no answer.
-  ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, "02-4C-54-01-01-23"), 0);
+  ASSERT_EQ(platform::AddStaticArpEntry(netlab::kFreeLan1, "02-4C-54-01-01-23"), 0);
   // Our reader keeps up, so the helper never blocks on its answers.
   std::atomic<int> busy{0};
   std::atomic<bool> stop{false};
@@ -291,7 +289,7 @@ TEST_F(HelperLab, TooManyPendingRequestsAreBusy) {
     // The echo bucket's burst at once, then 480 a second against its 500.
     const int paced = std::max(0, i - 512);
     std::this_thread::sleep_until(start + std::chrono::microseconds(paced * 1000000LL / 480));
-    Request request = EchoTo(kFreeLan1, kMaxEchoTimeoutMs);
+    Request request = EchoTo(netlab::kFreeLan1, kMaxEchoTimeoutMs);
     request.id = static_cast<uint32_t>(i + 1);
     ASSERT_TRUE(helper_.Send(request));
   }

@@ -13,20 +13,20 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/address_text.h"
 #include "tests/netlab/lab_topology.h"
 
 namespace {
@@ -70,12 +70,6 @@ std::optional<Bytes> UdpExchange(const char* ip, uint16_t port, const Bytes& req
   return answer;
 }
 
-std::string MacText(const uint8_t* b) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
-  return text;
-}
-
 // ------------------------------------------------------------------ ARP
 
 // The kernel's neighbour entry for ip once it is complete, as MacText.
@@ -88,8 +82,8 @@ std::optional<std::string> NeighbourMac(const std::string& ip) {
     std::string addr, hwType, flags, mac;
     f >> addr >> hwType >> flags >> mac;
     if (addr != ip || flags != "0x2") continue;  // ATF_COM: resolved
-    for (char& c : mac) c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return mac;
+    const std::optional<platform::MacAddress> bytes = platform::ParseMacText(mac);
+    return bytes ? platform::MacText(*bytes) : mac;
   }
   return std::nullopt;
 }
@@ -262,7 +256,7 @@ TEST_P(LabNodeStatus, AnswersWithNameTableAndAdapterAddress) {
   }
   size_t macAt = kNameCountAt + 1 + kNameEntrySize * names;
   ASSERT_GE(a->size(), macAt + 6);
-  EXPECT_EQ(MacText(&(*a)[macAt]), c.mac);
+  EXPECT_EQ(platform::MacText(std::span(*a).subspan(macAt, 6)), c.mac);
   if (c.size) {
     EXPECT_EQ(a->size(), c.size);
   }
@@ -361,7 +355,7 @@ TEST_P(LabSnmp, GetNextOfFirstInterfaceAddressGivesTheLabInterface) {
   EXPECT_TRUE(Contains(*a, kIfPhysAddress2)) << "the next object should be ifPhysAddress.2";
   std::optional<Bytes> value = TailOctetString(*a, 6);
   ASSERT_TRUE(value);
-  EXPECT_EQ(MacText(value->data()), c.mac);
+  EXPECT_EQ(platform::MacText(*value), c.mac);
 }
 
 TEST_P(LabSnmp, WrongCommunityGetsNoAnswer) {

@@ -1,5 +1,5 @@
-// The texts of IPv4 and MAC addresses: byte order, digits, separators and
-// UTF-8 cuts. Values in, values out.
+// The texts of IPv4 and MAC addresses: byte order, inet_addr's reading,
+// digits, separators and UTF-8 cuts. Values in, values out.
 #include "platform/address_text.h"
 
 #include <arpa/inet.h>
@@ -56,6 +56,54 @@ TEST(DottedText, OneNumberReadInTheOtherOrderIsAnotherAddress) {
   EXPECT_EQ(DottedTextOfHostOrder(number), "1.2.3.4");
   EXPECT_EQ(DottedTextOfNetworkOrder(number), "4.3.2.1");
 }
+
+// ---- Reading a dotted text ----
+
+struct DottedReadCase {
+  const char* name;
+  std::string text;
+  std::optional<uint32_t> hostOrder;
+};
+
+class DottedTextReading : public testing::TestWithParam<DottedReadCase> {};
+
+TEST_P(DottedTextReading, ReadsAsInetAddrDoes) {
+  EXPECT_EQ(HostOrderOfDottedText(GetParam().text), GetParam().hostOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DottedTextReading,
+    testing::Values(
+        DottedReadCase{"FourParts", "1.2.3.4", 0x01020304},
+        DottedReadCase{"ThreePartsLastFillsTwoBytes", "1.2.3", 0x01020003},
+        DottedReadCase{"TwoPartsLastFillsThreeBytes", "1.2", 0x01000002},
+        DottedReadCase{"OnePartIsTheWholeAddress", "1", 0x00000001},
+        DottedReadCase{"LastPartFillsItsBytes", "1.2.65535", 0x0102FFFF},
+        DottedReadCase{"LastPartTooLargeForItsBytes", "1.2.65536", std::nullopt},
+        DottedReadCase{"LargestOnePart", "4294967294", 0xFFFFFFFE},
+        DottedReadCase{"Hexadecimal", "0x7f.1", 0x7F000001},
+        DottedReadCase{"HexadecimalUpperCase", "0X7F.0xFF.255.254", 0x7FFFFFFE},
+        DottedReadCase{"Octal", "010.0.0.1", 0x08000001},
+        DottedReadCase{"NotAnOctalDigit", "08.1.1.1", std::nullopt},
+        DottedReadCase{"AllZero", "0.0.0.0", 0x00000000},
+        DottedReadCase{"FiveParts", "1.2.3.4.5", std::nullopt},
+        DottedReadCase{"FirstPartOverAByte", "256.1.1.1", std::nullopt},
+        DottedReadCase{"FourthPartOverAByte", "1.2.3.256", std::nullopt},
+        DottedReadCase{"EmptyPart", "1..2", std::nullopt},
+        DottedReadCase{"TrailingDot", "1.2.3.", std::nullopt},
+        DottedReadCase{"Sign", "+1.2.3.4", std::nullopt},
+        DottedReadCase{"Empty", "", std::nullopt},
+        DottedReadCase{"LeadingSpace", " 1.2.3.4", std::nullopt},
+        DottedReadCase{"TrailingSpace", "1.2.3.4 ", 0x01020304},
+        DottedReadCase{"WhiteSpaceEndsTheAddress", "1.2.3.4 junk", 0x01020304},
+        DottedReadCase{"TrailingGarbage", "1.2.3.4x", std::nullopt},
+        // inet_addr's failure value: the broadcast address cannot be told from
+        // a refused text, in either of its spellings.
+        DottedReadCase{"AllOnes", "255.255.255.255", std::nullopt},
+        DottedReadCase{"AllOnesAsOnePart", "0xffffffff", std::nullopt},
+        DottedReadCase{"ZeroByteInside", std::string("1.2.3.4\0junk", 12), std::nullopt},
+        DottedReadCase{"ZeroByteAtTheEnd", std::string("1.2.3.4\0", 8), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- MacText ----
 

@@ -35,8 +35,6 @@ struct EchoCase {
   const char* errorFrom;  // who sends a host-unreachable error
 };
 
-constexpr const char* kUnroutedLabAddress = "198.18.9.9";
-
 // A silent address gives a time-out, or the host-unreachable error of the
 // machine that gave up resolving it (ARP gives up after about 3 s, so this
 // depends on what ran before): this machine for its own LAN, the router for
@@ -52,7 +50,7 @@ const EchoCase kCases[] = {
      netlab::kRouterLan1.ip},
     // Inside the lab's block but on no lab LAN: the router has no route for
     // it (it has no default route) and says so at once.
-    {"NoRouteAtRouter", kUnroutedLabAddress, 1500, {kIpDestNetUnreachable}, nullptr, netlab::kRouterLan1.ip},
+    {"NoRouteAtRouter", netlab::kUnroutedLabAddress, 1500, {kIpDestNetUnreachable}, nullptr, netlab::kRouterLan1.ip},
 };
 
 // Rows that run through one kind of socket; the datagram kind needs ping

@@ -51,15 +51,16 @@ bool RunIp(std::vector<std::string> args) {
 // object's life.
 class LabelledAddress {
  public:
-  LabelledAddress() { added_ = RunIp({"addr", "add", kPrefix, "dev", "eth0", "label", "eth0:1"}); }
+  LabelledAddress() { added_ = RunIp({"addr", "add", Prefixed(), "dev", "eth0", "label", "eth0:1"}); }
   ~LabelledAddress() {
-    if (added_) RunIp({"addr", "del", kPrefix, "dev", "eth0"});
+    if (added_) RunIp({"addr", "del", Prefixed(), "dev", "eth0"});
   }
   bool added() const { return added_; }
-  static constexpr const char* kAddress = "198.18.1.11";
+  static constexpr const char* kAddress = netlab::kScannerExtraAddress;
 
  private:
-  static constexpr const char* kPrefix = "198.18.1.11/24";
+  // On LAN 1 with LAN 1's mask.
+  static std::string Prefixed() { return std::string(kAddress) + "/" + netlab::kLan1Mask; }
   bool added_ = false;
 };
 

@@ -19,11 +19,17 @@
 #include "platform/neighbour_budget.h"
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
+#include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/run_command.h"
 
 namespace {
+
+// The scanner's address in a /16 on no lab LAN, and that /16's first address
+// (host byte order).
+const std::string kSixteenAddress = std::string(netlab::kSilentSixteenScanner) + "/16";
+const uint32_t kSixteenBase = ntohl(arplab::Ip(netlab::kSilentSixteenScanner)) & 0xFFFF0000u;
 
 bool RunIp(std::vector<std::string> args) {
   args.insert(args.begin(), "ip");
@@ -49,19 +55,19 @@ class WithoutNetworkCapabilities {
   __user_cap_data_struct saved_[2] = {};
 };
 
-// 198.19.0.0/16 on eth1: on-link, and nobody answers there.
+// A /16 on eth1: on-link, and nobody answers there.
 class SilentSixteen : public testing::Test {
  protected:
   void SetUp() override {
     REQUIRE_LAB();
-    ASSERT_TRUE(RunIp({"addr", "add", "198.19.0.10/16", "dev", "eth1"}));
+    ASSERT_TRUE(RunIp({"addr", "add", kSixteenAddress, "dev", "eth1"}));
     added_ = true;
   }
   void TearDown() override {
     if (!added_) return;
     platform::RouteSocket nl;
     platform::FlushNeighbours(nl, static_cast<int>(if_nametoindex("eth1")), true);
-    RunIp({"addr", "del", "198.19.0.10/16", "dev", "eth1"});
+    RunIp({"addr", "del", kSixteenAddress, "dev", "eth1"});
   }
   bool added_ = false;
 };
@@ -78,7 +84,7 @@ TEST_F(SilentSixteen, KernelPathKeepsTheTableBelowHalfItsLimit) {
   std::atomic<int> next{0};
   std::atomic<bool> done{false};
   std::atomic<int> answered{0};
-  int mostOurs = 0;  // entries of 198.19.0.0/16: what our resolutions made
+  int mostOurs = 0;  // entries of the /16: what our resolutions made
   {
     WithoutNetworkCapabilities unprivileged;
     std::thread sampler([&] {
@@ -86,7 +92,7 @@ TEST_F(SilentSixteen, KernelPathKeepsTheTableBelowHalfItsLimit) {
       while (!done.load()) {
         if (platform::ReadNeighbourTable(rows) == 0) {
           const auto ours = std::count_if(rows.begin(), rows.end(), [](const platform::NeighbourRow& r) {
-            return (ntohl(r.address) >> 16) == 0xC613;
+            return (ntohl(r.address) & 0xFFFF0000u) == kSixteenBase;
           });
           mostOurs = std::max(mostOurs, static_cast<int>(ours));
         }
@@ -97,8 +103,8 @@ TEST_F(SilentSixteen, KernelPathKeepsTheTableBelowHalfItsLimit) {
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         for (int i; (i = next.fetch_add(1)) < addresses;) {
-          // 198.19.1.0 upward: never our own 198.19.0.10.
-          const uint32_t dest = htonl(0xC6130100u + static_cast<uint32_t>(i));
+          // The /16's second block of 256 upward: never our own address.
+          const uint32_t dest = htonl(kSixteenBase + 0x100u + static_cast<uint32_t>(i));
           uint8_t mac[8];
           uint32_t length = 6;
           if (platform::SendArpVia(platform::ArpPath::kKernelResolver, dest, 0, mac, &length) == 0) ++answered;
@@ -109,7 +115,7 @@ TEST_F(SilentSixteen, KernelPathKeepsTheTableBelowHalfItsLimit) {
     done = true;
     sampler.join();
   }
-  EXPECT_EQ(answered.load(), 0) << "nobody lives in 198.19.0.0/16";
+  EXPECT_EQ(answered.load(), 0) << "nobody lives in the /16 of " << kSixteenAddress;
   EXPECT_GT(mostOurs, 0) << "the sampler saw none of our entries";
   // The budget counts the whole table, so ours stay below the bound by as
   // many entries as the rest of the namespace holds.

@@ -21,8 +21,8 @@ PRINT_TABLE_ROWS_BY_NAME()
 using namespace arplab;
 
 // Addresses in the lab's LANs that no host uses: room for static entries.
-constexpr const char* kFreeLan1 = "198.18.1.123";
-constexpr const char* kFreeLan2 = "198.18.2.123";
+using netlab::kFreeLan1;
+using netlab::kFreeLan2;
 constexpr platform::MacAddress kStaticMac{0x02, 0x00, 0x5E, 0x10, 0x00, 0x7B};
 constexpr const char* kStaticMacText = "02-00-5E-10-00-7B";
 

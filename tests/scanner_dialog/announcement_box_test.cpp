@@ -98,7 +98,7 @@ class AnnouncementBoxTest : public testing::Test {
       QTest::mouseClick(box->button(answer), Qt::LeftButton);
     };
     QTimer::singleShot(0, read);
-    return ShowMessageBox(owner.get(), text, BoxIcon::Warning, BoxButtons::YesNo);
+    return ShowMessageBox(owner.get(), text, BoxIcon::kWarning, BoxButtons::kYesNo);
   }
 
   MessageBoxHandler previous;
@@ -116,7 +116,7 @@ class AnnouncementNoteTest : public AnnouncementBoxTest, public testing::WithPar
 
 TEST_P(AnnouncementNoteTest, StaysOnTheScreenWithYesAndNoWithinReach) {
   const QString text = AnnouncementText(GetParam().note);
-  EXPECT_EQ(ShowAndClick(text, QMessageBox::Yes), BoxAnswer::Yes);
+  EXPECT_EQ(ShowAndClick(text, QMessageBox::Yes), BoxAnswer::kYes);
   EXPECT_TRUE(seen.available.contains(seen.frame)) << "box " << Text(seen.frame) << ", screen " << Text(seen.available);
   EXPECT_TRUE(seen.buttonsVisible);
   EXPECT_TRUE(seen.available.contains(seen.yes)) << "Yes " << Text(seen.yes);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnnouncementBoxTest, NoIsWithinReachToo) {
-  EXPECT_EQ(ShowAndClick(AnnouncementText(ShortLines(400)), QMessageBox::No), BoxAnswer::No);
+  EXPECT_EQ(ShowAndClick(AnnouncementText(ShortLines(400)), QMessageBox::No), BoxAnswer::kNo);
   EXPECT_TRUE(seen.available.contains(seen.no)) << "No " << Text(seen.no);
 }
 

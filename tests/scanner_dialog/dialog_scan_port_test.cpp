@@ -120,7 +120,7 @@ TEST_F(DialogScanPortTest, WorkerCallsTakeEffectBeforeTheyReturn) {
   EXPECT_EQ(dialog->resultList->CellText(localRows, 1), QStringLiteral("198.18.1.1 "));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("扫描完毕，耗时1.000秒"));
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Information);
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kInformation);
 }
 
 TEST_F(DialogScanPortTest, StepsNeverWaitAndKeepTheirPlaceAfterBlockingCalls) {

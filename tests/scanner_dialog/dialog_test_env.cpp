@@ -69,7 +69,7 @@ MessageBoxRecorder::MessageBoxRecorder() {
       answers.pop_front();
       return answer;
     }
-    return request.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    return request.buttons == BoxButtons::kYesNo ? BoxAnswer::kNo : BoxAnswer::kOk;
   });
 }
 

@@ -19,7 +19,7 @@ using namespace scanner_dialog;
 
 namespace {
 
-enum class Step { FindDialog, WaitForDispatch, Done };
+enum class Step { kFindDialog, kWaitForDispatch, kDone };
 
 QWidget* FindMainDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -35,24 +35,24 @@ T* ControlOf(QWidget* dialog, int id) {
 
 void Drive() {
   auto* timer = new QTimer(QCoreApplication::instance());
-  auto step = std::make_shared<Step>(Step::FindDialog);
+  auto step = std::make_shared<Step>(Step::kFindDialog);
   QObject::connect(timer, &QTimer::timeout, [timer, step] {
     QWidget* dialog = FindMainDialog();
     if (dialog == nullptr || !dialog->isVisible()) return;
-    if (*step == Step::FindDialog) {
+    if (*step == Step::kFindDialog) {
       ControlOf<QLineEdit>(dialog, kSpeedEditId)->setText(qEnvironmentVariable("LANTROVA_DRIVE_LEVEL", QStringLiteral("1")));
       ControlOf<QLineEdit>(dialog, kStartEditId)->setText(qEnvironmentVariable("LANTROVA_DRIVE_START"));
       ControlOf<QLineEdit>(dialog, kEndEditId)->setText(qEnvironmentVariable("LANTROVA_DRIVE_END"));
       std::fprintf(stderr, "driver: scan %s - %s\n", qPrintable(ControlOf<QLineEdit>(dialog, kStartEditId)->text()),
                    qPrintable(ControlOf<QLineEdit>(dialog, kEndEditId)->text()));
       ControlOf<QAbstractButton>(dialog, kScanButtonId)->click();
-      *step = Step::WaitForDispatch;
+      *step = Step::kWaitForDispatch;
       return;
     }
-    if (*step == Step::WaitForDispatch) {
+    if (*step == Step::kWaitForDispatch) {
       const QString status = ControlOf<QLabel>(dialog, kStatusTextId)->text();
       if (!status.startsWith(QStringLiteral("L[")) && !status.startsWith(QStringLiteral("O["))) return;
-      *step = Step::Done;
+      *step = Step::kDone;
       timer->stop();
       std::fprintf(stderr, "driver: exit while \"%s\"\n", qPrintable(status));
       std::fflush(stderr);

@@ -219,7 +219,7 @@ TEST_F(FilterTest, SavingAfterAFilterWritesOnlyTheRowsShown) {
   StartDialog({kLan1});
   Append({kAlpha, kBravo, kRefused});
   Type(QStringLiteral("Bravo"));
-  saveFormat = SaveAsTxt;
+  saveFormat = kSaveAsTxt;
   Click(kSaveButtonId);
   CMACDlg::SaveDialogHooks() = saved;
   QFile file(target);

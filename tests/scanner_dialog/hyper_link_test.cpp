@@ -231,7 +231,7 @@ TEST_F(HyperLinkTest, AFailedOpenBeepsOnceAndSaysWhy) {
   QTest::mouseClick(link, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Unable to open hyperlink:\n\nThe specified file was not found."));
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kWarning);
   EXPECT_EQ(boxes.boxes[0].owner, window.get());
   EXPECT_FALSE(link->IsVisited());
 }
@@ -332,7 +332,7 @@ TEST(MessageBoxText, MarkupIsShownAsItIs) {
   };
   QTimer::singleShot(0, answer);
   const QString note = QStringLiteral("<b>新版本</b><img src=\"/dev/zero\">");
-  EXPECT_EQ(ShowMessageBox(nullptr, note, BoxIcon::Warning, BoxButtons::YesNo), BoxAnswer::Yes);
+  EXPECT_EQ(ShowMessageBox(nullptr, note, BoxIcon::kWarning, BoxButtons::kYesNo), BoxAnswer::kYes);
   SetMessageBoxHandler(previous);
   EXPECT_EQ(format, Qt::PlainText);
   EXPECT_EQ(shown, note);

@@ -265,7 +265,7 @@ TEST_F(BannerWiringTest, StartUpStartsTheCheckThroughTheServices) {
 
 TEST_F(BannerWiringTest, TheAnnouncementIsTheDialogsBoxAndTheThreadWaitsForIt) {
   banner.answers = {1};
-  boxes.answers = {BoxAnswer::Yes};
+  boxes.answers = {BoxAnswer::kYes};
   StartWithBanner();
   banner.Go();
 
@@ -277,8 +277,8 @@ TEST_F(BannerWiringTest, TheAnnouncementIsTheDialogsBoxAndTheThreadWaitsForIt) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   const MessageBoxRequest& box = boxes.boxes[0];
   EXPECT_EQ(box.owner, dialog.get());
-  EXPECT_EQ(box.icon, BoxIcon::Warning);
-  EXPECT_EQ(box.buttons, BoxButtons::YesNo);
+  EXPECT_EQ(box.icon, BoxIcon::kWarning);
+  EXPECT_EQ(box.buttons, BoxButtons::kYesNo);
   EXPECT_EQ(box.text, QStringLiteral("软件有新版本了！\n新版本更新内容：\n第一行\n第二行\n"
                                      "是否下载最新版本，“是”会跳转到下载页面，“否”后续会有提示更新"));
   EXPECT_EQ(desktop.Launched(), (std::vector<FakeDesktop::Argv>{{"xdg-open", app_settings::makerSiteAddress}}));

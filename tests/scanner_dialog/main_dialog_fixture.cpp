@@ -35,7 +35,7 @@ void MainDialogFixture::SetUp() {
   scanState.runningProbes = 0;
   scanState.spinnerTick = 0;
   scanState.scanning = 0;
-  saveFormat = SaveAsHtml;
+  saveFormat = kSaveAsHtml;
   resultFilterCache = ResultFilterCache{};
 
   services.collectLocalAddresses = [this] {

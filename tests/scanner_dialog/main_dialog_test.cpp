@@ -76,7 +76,7 @@ TEST_F(MainDialogTest, AFailedArpQueryWarnsAndLeavesItsRowOut) {
   StartDialog({{"198.18.1.10", nullptr, "255.255.255.0"}, kLan2});
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("您的主机有个无法识别的网络接口，可能会导致程序异常，请检查网上邻居属性！"));
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kWarning);
   ASSERT_EQ(dialog->resultList->RowCount(), 1);
   EXPECT_EQ(dialog->resultList->CellText(0, 1), QStringLiteral("198.18.2.10"));
   EXPECT_EQ(Text(kStartEditId), QStringLiteral("198.18.1.0"));  // still the first address's network

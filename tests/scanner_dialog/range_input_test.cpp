@@ -23,7 +23,7 @@ TEST_P(StartTextTest, CorrectsAtTheFirstFault) {
   const StartCase& c = GetParam();
   const StartTextCheck check = CheckStartText(QString::fromUtf8(c.input));
   EXPECT_EQ(check.outcome, c.outcome);
-  if (c.outcome != StartTextCheck::Accept) {
+  if (c.outcome != StartTextCheck::kAccept) {
     EXPECT_EQ(check.text, QString::fromUtf8(c.text));
     EXPECT_EQ(check.caret, c.caret);
   }
@@ -32,24 +32,24 @@ TEST_P(StartTextTest, CorrectsAtTheFirstFault) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartTextTest,
     ::testing::Values(
-        StartCase{"Empty", "", StartTextCheck::Accept, "", 0},
-        StartCase{"FullAddress", "192.168.1.5", StartTextCheck::Accept, "", 0},
-        StartCase{"ThreeDotsAndNothingAfter", "192.168.1.", StartTextCheck::Accept, "", 0},
-        StartCase{"FourthDigitBecomesDot", "1921", StartTextCheck::CorrectAndGoOn, "192.", 4},
-        StartCase{"FifthDigitWithoutDotCutsToo", "19216", StartTextCheck::CorrectAndGoOn, "192.", 4},
-        StartCase{"ThreeDigitsStand", "192", StartTextCheck::Accept, "", 0},
-        StartCase{"LetterCutsBeforeIt", "192.16a", StartTextCheck::Correct, "192.16", 6},
-        StartCase{"LetterBeforeTheFourDigitRule", "12a4", StartTextCheck::Correct, "12", 2},
-        StartCase{"LetterFirst", "x", StartTextCheck::Correct, "", 0},
-        StartCase{"WideCharacter", "192。", StartTextCheck::Correct, "192", 3},
-        StartCase{"DoubleDotKeepsTheFirst", "192..", StartTextCheck::Correct, "192.", 4},
-        StartCase{"DoubleDotInside", "10.0..1", StartTextCheck::Correct, "10.0.", 5},
-        StartCase{"FourthDotCutBeforeIt", "1.2.3.4.", StartTextCheck::Correct, "1.2.3.4", 7},
-        StartCase{"SixteenthCharacterCut", "192.168.100.2001", StartTextCheck::Correct, "192.168.100.200", 15},
-        StartCase{"LongTextCutBeforeOtherChecks", "abcdefghijklmnopq", StartTextCheck::Correct,
+        StartCase{"Empty", "", StartTextCheck::kAccept, "", 0},
+        StartCase{"FullAddress", "192.168.1.5", StartTextCheck::kAccept, "", 0},
+        StartCase{"ThreeDotsAndNothingAfter", "192.168.1.", StartTextCheck::kAccept, "", 0},
+        StartCase{"FourthDigitBecomesDot", "1921", StartTextCheck::kCorrectAndGoOn, "192.", 4},
+        StartCase{"FifthDigitWithoutDotCutsToo", "19216", StartTextCheck::kCorrectAndGoOn, "192.", 4},
+        StartCase{"ThreeDigitsStand", "192", StartTextCheck::kAccept, "", 0},
+        StartCase{"LetterCutsBeforeIt", "192.16a", StartTextCheck::kCorrect, "192.16", 6},
+        StartCase{"LetterBeforeTheFourDigitRule", "12a4", StartTextCheck::kCorrect, "12", 2},
+        StartCase{"LetterFirst", "x", StartTextCheck::kCorrect, "", 0},
+        StartCase{"WideCharacter", "192。", StartTextCheck::kCorrect, "192", 3},
+        StartCase{"DoubleDotKeepsTheFirst", "192..", StartTextCheck::kCorrect, "192.", 4},
+        StartCase{"DoubleDotInside", "10.0..1", StartTextCheck::kCorrect, "10.0.", 5},
+        StartCase{"FourthDotCutBeforeIt", "1.2.3.4.", StartTextCheck::kCorrect, "1.2.3.4", 7},
+        StartCase{"SixteenthCharacterCut", "192.168.100.2001", StartTextCheck::kCorrect, "192.168.100.200", 15},
+        StartCase{"LongTextCutBeforeOtherChecks", "abcdefghijklmnopq", StartTextCheck::kCorrect,
                   "abcdefghijklmno", 15},
-        StartCase{"LeadingDotClears", ".5", StartTextCheck::Correct, "", 0},
-        StartCase{"LoneDotClears", ".", StartTextCheck::Correct, "", 0}),
+        StartCase{"LeadingDotClears", ".5", StartTextCheck::kCorrect, "", 0},
+        StartCase{"LoneDotClears", ".", StartTextCheck::kCorrect, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EndCase {

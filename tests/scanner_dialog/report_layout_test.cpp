@@ -52,9 +52,9 @@ TEST_P(ReportGoldenTest, MatchesTheGoldenFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReportGoldenTest,
-                         ::testing::Values(GoldenCase{"Html", SaveAsHtml, "report.html"},
-                                           GoldenCase{"Excel", SaveAsExcel, "report.xls"},
-                                           GoldenCase{"Text", SaveAsTxt, "report.txt"}),
+                         ::testing::Values(GoldenCase{"Html", kSaveAsHtml, "report.html"},
+                                           GoldenCase{"Excel", kSaveAsExcel, "report.xls"},
+                                           GoldenCase{"Text", kSaveAsTxt, "report.txt"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 QVector<QStringList> NumberedRows(int count) {
@@ -67,7 +67,7 @@ QVector<QStringList> NumberedRows(int count) {
 }
 
 TEST(ReportRows, AtMost256InListOrder) {
-  for (int format : {SaveAsHtml, SaveAsExcel, SaveAsTxt}) {
+  for (int format : {kSaveAsHtml, kSaveAsExcel, kSaveAsTxt}) {
     SCOPED_TRACE(format);
     const QString report = QString::fromUtf8(BuildReport(format, NumberedRows(300), kStamp));
     EXPECT_TRUE(report.contains(QStringLiteral("h256<")) || report.contains(QStringLiteral("h256 ")));
@@ -78,7 +78,7 @@ TEST(ReportRows, AtMost256InListOrder) {
 }
 
 TEST(ReportRows, TextReportHasOneLinePerRowAndNoFinalLineEnd) {
-  const QByteArray report = BuildReport(SaveAsTxt, NumberedRows(300), kStamp);
+  const QByteArray report = BuildReport(kSaveAsTxt, NumberedRows(300), kStamp);
   // Title, time line, header line, 256 rows, foot.
   EXPECT_EQ(report.count("\r\n"), 2 + 256 + 1);
   EXPECT_TRUE(report.endsWith("http://www.lantrova.example/"));
@@ -87,9 +87,9 @@ TEST(ReportRows, TextReportHasOneLinePerRowAndNoFinalLineEnd) {
 TEST(ReportText, EscapesOnlyInTheHtmlForms) {
   const QVector<QStringList> rows = {{QStringLiteral("1."), QStringLiteral("1.1.1.1"), QString(),
                                       QStringLiteral("<&>\"'"), QString()}};
-  EXPECT_TRUE(BuildReport(SaveAsHtml, rows, kStamp).contains("&lt;&amp;&gt;&quot;'"));
-  EXPECT_TRUE(BuildReport(SaveAsExcel, rows, kStamp).contains("&lt;&amp;&gt;&quot;'"));
-  EXPECT_TRUE(BuildReport(SaveAsTxt, rows, kStamp).contains("<&>\"'"));
+  EXPECT_TRUE(BuildReport(kSaveAsHtml, rows, kStamp).contains("&lt;&amp;&gt;&quot;'"));
+  EXPECT_TRUE(BuildReport(kSaveAsExcel, rows, kStamp).contains("&lt;&amp;&gt;&quot;'"));
+  EXPECT_TRUE(BuildReport(kSaveAsTxt, rows, kStamp).contains("<&>\"'"));
 }
 
 TEST(ReportText, PadsByDisplayWidth) {
@@ -118,9 +118,9 @@ TEST(ReportFile, NameAndFiltersFollowTheFormat) {
     const char* name;
     const char* filter;
   };
-  const Row rows[] = {{SaveAsHtml, "MAC_2017-09-01_08.05.09.html", "MAC(*.html)"},
-                      {SaveAsExcel, "MAC_2017-09-01_08.05.09.xls", "MAC(*.xls)"},
-                      {SaveAsTxt, "MAC_2017-09-01_08.05.09.txt", "MAC(*.txt)"}};
+  const Row rows[] = {{kSaveAsHtml, "MAC_2017-09-01_08.05.09.html", "MAC(*.html)"},
+                      {kSaveAsExcel, "MAC_2017-09-01_08.05.09.xls", "MAC(*.xls)"},
+                      {kSaveAsTxt, "MAC_2017-09-01_08.05.09.txt", "MAC(*.txt)"}};
   for (const Row& row : rows) {
     EXPECT_EQ(ReportFileName(row.format, kStamp), QString::fromUtf8(row.name));
     EXPECT_EQ(ReportFileFilters(row.format).value(0), QString::fromUtf8(row.filter));

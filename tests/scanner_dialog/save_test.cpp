@@ -76,12 +76,12 @@ class SaveTest : public MainDialogFixture {
 
 TEST_F(SaveTest, LocalRowsOnlyAskFirstAndNoWritesNothing) {
   StartDialog({kLan1});
-  boxes.answers = {BoxAnswer::No};
+  boxes.answers = {BoxAnswer::kNo};
   Click(kSaveButtonId);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, kNoResults);
-  EXPECT_EQ(boxes.boxes[0].buttons, BoxButtons::YesNo);
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes.boxes[0].buttons, BoxButtons::kYesNo);
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kWarning);
   EXPECT_EQ(settingRuns, 0);
   EXPECT_TRUE(offeredNames.isEmpty());
   EXPECT_FALSE(QFile::exists(target));
@@ -89,7 +89,7 @@ TEST_F(SaveTest, LocalRowsOnlyAskFirstAndNoWritesNothing) {
 
 TEST_F(SaveTest, YesShowsTheFormatDialogWhoseClickCountsEvenOnCancel) {
   StartDialog({kLan1});
-  boxes.answers = {BoxAnswer::Yes};
+  boxes.answers = {BoxAnswer::kYes};
   onSetting = [](Setting& setting) {
     setting.show();
     QTest::mouseClick(setting.findChild<QRadioButton*>(QStringLiteral("1042")), Qt::LeftButton);
@@ -131,7 +131,7 @@ TEST_P(SaveQuestionTest, AskedWhenTheRowsNumberTheLocalAddresses) {
   StartDialog({kLan1, {"198.18.2.10", c.secondAddressAnswersArp ? "00-E0-4C-02-00-0A" : nullptr, "255.255.255.0"}});
   AppendResults(c.results);
   boxes.boxes.clear();  // the warning of a failed local ARP query
-  boxes.answers = {BoxAnswer::No};
+  boxes.answers = {BoxAnswer::kNo};
   Click(kSaveButtonId);
   EXPECT_EQ(boxes.Texts().count(kNoResults), c.asked ? 1 : 0);
   EXPECT_EQ(QFile::exists(target), !c.asked) << "No writes nothing; without the question the report is saved";
@@ -218,7 +218,7 @@ TEST_F(SaveTest, TheRealSaveDialogOffersNameFiltersAndAsksBeforeReplacing) {
 
   // The same name again, as text: No keeps the file and the dialog open,
   // which is then cancelled; Yes replaces the file.
-  saveFormat = SaveAsTxt;
+  saveFormat = kSaveAsTxt;
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "replace" : "keep");
     std::vector<ModalUser::Step> steps = {
@@ -252,7 +252,7 @@ TEST_F(SaveTest, WithResultsTheLastFormatIsUsedWithoutQuestions) {
   ASSERT_EQ(offeredNames.size(), 1);
   EXPECT_TRUE(offeredNames[0].endsWith(QStringLiteral(".html")));
   EXPECT_TRUE(Written().startsWith("<HTML>\r\n<HEAD>\r\n"));
-  saveFormat = SaveAsTxt;
+  saveFormat = kSaveAsTxt;
   Click(kSaveButtonId);
   EXPECT_TRUE(offeredNames[1].endsWith(QStringLiteral(".txt")));
   EXPECT_TRUE(Written().startsWith("Lantrova扫描结果:\r\n"));
@@ -262,7 +262,7 @@ TEST_F(SaveTest, AtMost256RowsInTheOrderShown) {
   StartDialog({kLan1});
   AppendResults(300);
   dialog->resultList->SortByColumn(3, false);  // host names, descending
-  saveFormat = SaveAsTxt;
+  saveFormat = kSaveAsTxt;
   Click(kSaveButtonId);
   const QList<QByteArray> lines = Written().split('\n');
   // Title, time, column titles, 256 rows, foot.
@@ -340,21 +340,21 @@ TEST_F(SaveTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
 }
 
 TEST(SettingDialog, ARadioClickTakesEffectAtOnceAndStays) {
-  saveFormat = SaveAsHtml;
+  saveFormat = kSaveAsHtml;
   Setting setting;
   setting.show();
   auto radio = [&](const char* id) { return setting.findChild<QRadioButton*>(QString::fromLatin1(id)); };
   EXPECT_TRUE(radio("1041")->isChecked());  // opens on the format in force
   QTest::mouseClick(radio("1043"), Qt::LeftButton);
-  EXPECT_EQ(saveFormat, SaveAsTxt);
+  EXPECT_EQ(saveFormat, kSaveAsTxt);
   QTest::mouseClick(radio("1042"), Qt::LeftButton);
-  EXPECT_EQ(saveFormat, SaveAsExcel);
+  EXPECT_EQ(saveFormat, kSaveAsExcel);
   QTest::keyClick(&setting, Qt::Key_Escape);
   EXPECT_EQ(setting.result(), QDialog::Rejected);
-  EXPECT_EQ(saveFormat, SaveAsExcel);
+  EXPECT_EQ(saveFormat, kSaveAsExcel);
   Setting again;
   EXPECT_TRUE(again.findChild<QRadioButton*>(QStringLiteral("1042"))->isChecked());
-  saveFormat = SaveAsHtml;
+  saveFormat = kSaveAsHtml;
 }
 
 TEST(SettingDialog, EveryEndingButEscapeIsOk) {

@@ -203,10 +203,10 @@ TEST_F(ScanEndToEnd, HostileNamesReachNeitherTheListNorTheReportsRaw) {
     QFile file(target);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
-  const QByteArray text = report(SaveAsTxt);
-  const QByteArray html = report(SaveAsHtml);
+  const QByteArray text = report(kSaveAsTxt);
+  const QByteArray html = report(kSaveAsHtml);
   CMACDlg::SaveDialogHooks() = saved;
-  saveFormat = SaveAsHtml;
+  saveFormat = kSaveAsHtml;
 
   // A line end after the title and the time line, before each row (the
   // local rows and the one result) and before the foot.

@@ -4,10 +4,11 @@
 #include <net/if.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/address_text.h"
 #include "platform/local_host.h"
 #include "platform/neighbour_netlink.h"
 #include "platform/neighbour_table.h"
@@ -17,8 +18,8 @@ namespace scanlab {
 
 // A user's own static entries, one per scanner interface, for addresses
 // that no lab host holds.
-inline constexpr const char* kUserStatic[][2] = {{"198.18.1.77", "02-4C-54-01-00-77"},
-                                                 {"198.18.2.77", "02-4C-54-02-00-77"}};
+inline constexpr const char* kUserStatic[][2] = {{netlab::kUserStaticLan1, "02-4C-54-01-00-77"},
+                                                 {netlab::kUserStaticLan2, "02-4C-54-02-00-77"}};
 
 // True inside the lab's scanner namespace: it alone holds the scanner's
 // first address. Nothing may be scanned anywhere else.
@@ -52,12 +53,9 @@ inline std::vector<std::string> StaticEntries() {
   if (platform::ReadNeighbourTable(rows) != 0) return {"unreadable"};
   for (const platform::NeighbourRow& row : rows) {
     if (row.type != platform::kNeighbourStatic) continue;
-    char text[80];
-    const in_addr address{row.address};
-    std::snprintf(text, sizeof text, "%s %02X-%02X-%02X-%02X-%02X-%02X if%u", inet_ntoa(address), row.physAddr[0],
-                  row.physAddr[1], row.physAddr[2], row.physAddr[3], row.physAddr[4], row.physAddr[5],
-                  row.interfaceIndex);
-    entries.push_back(text);
+    entries.push_back(platform::DottedTextOfNetworkOrder(row.address) + " " +
+                      platform::MacText(std::span(row.physAddr).first(6)) + " if" +
+                      std::to_string(row.interfaceIndex));
   }
   std::sort(entries.begin(), entries.end());
   return entries;

@@ -21,12 +21,12 @@ TEST(CompareKinds, FirstTextDecidesTheKind) {
     CompareKind kind;
   };
   const Row rows[] = {
-      {"", CompareKind::Address},           {"192.168.1.9", CompareKind::Address},
-      {"12.", CompareKind::Address},         {"...", CompareKind::Address},
-      {"01/02/2020", CompareKind::Date},     {"1/02/2020", CompareKind::Text},
-      {"01-02-2020", CompareKind::Text},     {"01/02/20201", CompareKind::Text},
-      {"192.168.1.9 ", CompareKind::Text},   {"00-1B-21-01-00-0A", CompareKind::Text},
-      {"Unknown", CompareKind::Text},        {"本机", CompareKind::Text},
+      {"", CompareKind::kAddress},           {"192.168.1.9", CompareKind::kAddress},
+      {"12.", CompareKind::kAddress},         {"...", CompareKind::kAddress},
+      {"01/02/2020", CompareKind::kDate},     {"1/02/2020", CompareKind::kText},
+      {"01-02-2020", CompareKind::kText},     {"01/02/20201", CompareKind::kText},
+      {"192.168.1.9 ", CompareKind::kText},   {"00-1B-21-01-00-0A", CompareKind::kText},
+      {"Unknown", CompareKind::kText},        {"本机", CompareKind::kText},
   };
   for (const Row& row : rows) EXPECT_EQ(KindOf(QString::fromUtf8(row.text)), row.kind) << row.text;
 }

@@ -47,7 +47,7 @@ TEST(StartUp, ASecondInstanceIsRefusedAndEndsWithZero) {
   CMACDlg::ProcessExit() = savedExit;
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Lantrova已运行！"));
-  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::kWarning);
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("start_up_test"));
   EXPECT_EQ(exits, std::vector<int>{0});
 }
@@ -59,7 +59,7 @@ TEST(StartUpDeathTest, TheRefusedCopyExitsWithCodeZero) {
       {
         SetMessageBoxHandler([](const MessageBoxRequest& request) {
           std::fprintf(stderr, "box: %s\n", request.text.toUtf8().constData());
-          return BoxAnswer::Ok;
+          return BoxAnswer::kOk;
         });
         CMACApp(MachineWithoutAddresses()).InitInstance(*qApp);
         std::fprintf(stderr, "start-up went on\n");

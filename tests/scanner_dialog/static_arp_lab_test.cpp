@@ -29,11 +29,11 @@ namespace {
 
 // Addresses that no lab host holds, in the scanner's two subnets and behind
 // the router.
-constexpr const char* kLan1Free = "198.18.1.141";
-constexpr const char* kLan1Refused = "198.18.1.142";
-constexpr const char* kLan1Empty = "198.18.1.143";
-constexpr const char* kLan2Free = "198.18.2.141";
-constexpr const char* kLan3Free = "198.18.3.141";
+constexpr const char* kLan1Free = netlab::kStaticListLan1;
+constexpr const char* kLan1Refused = netlab::kStaticListRefused;
+constexpr const char* kLan1Empty = netlab::kStaticListEmpty;
+constexpr const char* kLan2Free = netlab::kStaticListLan2;
+constexpr const char* kLan3Free = netlab::kStaticListLan3;
 constexpr const char* kMac1 = "02-4C-54-01-01-41";
 constexpr const char* kMac2 = "02-4C-54-02-01-41";
 constexpr const char* kMac3 = "02-4C-54-03-01-41";
@@ -62,7 +62,7 @@ class StaticArpLab : public testing::Test {
       SeenBox box{request.text, request.icon, {}, dialog->Control(kStopButtonId)->isEnabled()};
       for (int id : kScanControls) box.scanControlsEnabled.push_back(dialog->Control(id)->isEnabled());
       boxes.push_back(box);
-      return BoxAnswer::Ok;
+      return BoxAnswer::kOk;
     });
     dialog = std::make_unique<CMACDlg>(LabDialogServices());
     ASSERT_TRUE(dialog->OnInitDialog());
@@ -130,7 +130,7 @@ TEST_F(StaticArpLab, EntriesForTheLocalSubnetRowsWithAMacAndControlsHeldUntilThe
                                                EntryText(kLan2Free, kMac2, "eth1")}));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QString::fromUtf8(kMadeBox));
-  EXPECT_EQ(boxes[0].icon, BoxIcon::Information);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::kInformation);
   EXPECT_EQ(boxes[0].scanControlsEnabled, std::vector<bool>(kScanControls.size(), false));
   EXPECT_FALSE(boxes[0].stopEnabled);
   EXPECT_EQ(dialog->ControlText(kStatusTextId), QStringLiteral("ARP静态列表已生成"));
@@ -154,7 +154,7 @@ TEST_F(StaticArpLab, LocalRowsOnlyWarnAndChangeNothing) {
   ClickStaticArp();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("请先扫描，只有有扫描结果后才能生成静态列表！"));
-  EXPECT_EQ(boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::kWarning);
   EXPECT_EQ(boxes[0].scanControlsEnabled, std::vector<bool>(kScanControls.size(), true));
   QTest::qWait(100);
   EXPECT_EQ(boxes.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(StaticArpLab, WithoutCapNetAdminTheBoxSaysHowManyFailedAndWhy) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, QStringLiteral("ARP静态列表有2条未能生成（共2条），原因：程序没有修改ARP缓存的权限（cap_net_admin）。"
                                           "可用arp -a命令查看结果，跨网段地址已被排除"));
-  EXPECT_EQ(boxes[0].icon, BoxIcon::Warning);
+  EXPECT_EQ(boxes[0].icon, BoxIcon::kWarning);
   EXPECT_EQ(dialog->ControlText(kStatusTextId), QStringLiteral("ARP静态列表有2条未能生成"));
   ExpectAllScanControlsEnabled(true);
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-enum class Step { Start, Scanning, StaticList, Done };
+enum class Step { kStart, kScanning, kStaticList, kDone };
 
 QWidget* TopLevelWith(const QString& childName) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -75,7 +75,7 @@ T* Control(QWidget* window, const QString& name) {
 
 void Drive() {
   auto* timer = new QTimer(QCoreApplication::instance());
-  auto step = std::make_shared<Step>(Step::Start);
+  auto step = std::make_shared<Step>(Step::kStart);
   QObject::connect(timer, &QTimer::timeout, [timer, step] {
     if (QWidget* window = TopLevelWith(QStringLiteral("标签4"))) {
       Report(QStringLiteral("NOTICE ") + Control<QLabel>(window, QStringLiteral("标签4"))->text());
@@ -86,7 +86,7 @@ void Drive() {
     }
     QWidget* dialog = TopLevelWith(QStringLiteral("1000"));
     if (dialog == nullptr) return;
-    if (*step == Step::Start) {
+    if (*step == Step::kStart) {
       Report(QStringLiteral("NOTICE ") + Control<QLabel>(dialog, QStringLiteral("1022"))->text());
       ReportCapabilities();
       if (qEnvironmentVariable("LANTROVA_DRIVE_START").isEmpty()) {
@@ -99,10 +99,10 @@ void Drive() {
       Control<QLineEdit>(dialog, QStringLiteral("1007"))->setText(qEnvironmentVariable("LANTROVA_DRIVE_START"));
       Control<QLineEdit>(dialog, QStringLiteral("1013"))->setText(qEnvironmentVariable("LANTROVA_DRIVE_END"));
       Control<QAbstractButton>(dialog, QStringLiteral("1000"))->click();
-      *step = Step::Scanning;
+      *step = Step::kScanning;
       return;
     }
-    if (*step == Step::StaticList) {
+    if (*step == Step::kStaticList) {
       if (QMessageBox* box = OpenBox()) {
         Report(QStringLiteral("STATICBOX ") + box->text());
         box->accept();
@@ -113,12 +113,12 @@ void Drive() {
           !status.startsWith(QStringLiteral("ARP静态列表")))
         return;
       Report(QStringLiteral("STATICSTATUS ") + status);
-      *step = Step::Done;
+      *step = Step::kDone;
       timer->stop();
       Control<QAbstractButton>(dialog, QStringLiteral("1010"))->click();
       return;
     }
-    if (*step != Step::Scanning) return;
+    if (*step != Step::kScanning) return;
     if (QMessageBox* box = OpenBox()) {
       Report(QStringLiteral("BOX ") + box->text());
       box->accept();  // the scan thread goes on once the box is closed
@@ -138,11 +138,11 @@ void Drive() {
     }
     Report(QStringLiteral("STATUS ") + status);
     if (qEnvironmentVariable("LANTROVA_DRIVE_STATIC") == QStringLiteral("1")) {
-      *step = Step::StaticList;
+      *step = Step::kStaticList;
       Control<QAbstractButton>(dialog, QStringLiteral("1079"))->click();
       return;
     }
-    *step = Step::Done;
+    *step = Step::kDone;
     timer->stop();
     Control<QAbstractButton>(dialog, QStringLiteral("1010"))->click();
   });

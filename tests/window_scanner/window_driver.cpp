@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Step { Start, Scanning, Done };
+enum class Step { kStart, kScanning, kDone };
 
 QWidget* FindScanWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -36,26 +36,26 @@ T* Control(QWidget* window, const char* name) {
 void Drive() {
   const QString mode = qEnvironmentVariable("LANTROVA005_DRIVE");
   auto* timer = new QTimer(QCoreApplication::instance());
-  auto step = std::make_shared<Step>(Step::Start);
+  auto step = std::make_shared<Step>(Step::kStart);
   QObject::connect(timer, &QTimer::timeout, [timer, step, mode] {
     QWidget* window = FindScanWindow();
     if (window == nullptr || !window->isVisible()) return;
     auto* scan = Control<QAbstractButton>(window, "按钮1");
     auto* bar = Control<QProgressBar>(window, "进度条1");
-    if (*step == Step::Start) {
+    if (*step == Step::kStart) {
       if (mode == QStringLiteral("report-status")) {
         Control<QLineEdit>(window, "编辑框4")->setText(qEnvironmentVariable("LANTROVA005_DRIVE_FIRST"));
         Control<QLineEdit>(window, "编辑框5")->setText(qEnvironmentVariable("LANTROVA005_DRIVE_LAST"));
       }
       std::fprintf(stderr, "driver: scan %s\n", qPrintable(mode));
       scan->click();
-      *step = Step::Scanning;
+      *step = Step::kScanning;
       return;
     }
-    if (*step != Step::Scanning) return;
+    if (*step != Step::kScanning) return;
     if (mode == QStringLiteral("close-during-scan")) {
       if (bar->value() == 0 || scan->isEnabled()) return;
-      *step = Step::Done;
+      *step = Step::kDone;
       timer->stop();
       std::fprintf(stderr, "driver: close at progress %d of %d\n", bar->value(), bar->maximum());
       std::fflush(stderr);
@@ -63,7 +63,7 @@ void Drive() {
       return;
     }
     if (!scan->isEnabled()) return;
-    *step = Step::Done;
+    *step = Step::kDone;
     timer->stop();
     std::printf("status=%s\nrows=%d\n", qPrintable(Control<QLabel>(window, "标签4")->text()),
                 Control<QTableWidget>(window, "高级表格1")->rowCount() - 1);
