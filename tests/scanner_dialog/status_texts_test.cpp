@@ -11,6 +11,7 @@
 
 #include "host_discovery/scan_rules.h"
 #include "host_discovery/static_arp_list.h"
+#include "scanner_dialog/dialog_services.h"
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/status_texts.h"
 #include "tests/scanner_dialog/dialog_test_env.h"
@@ -23,7 +24,7 @@ using host_discovery::ElapsedText;
 using host_discovery::StaticArpStatusText;
 
 TEST(StatusLine, EveryTextOfOursShowsWhole) {
-  CMACDlg dialog;
+  CMACDlg dialog{DialogServices{}};  // never started, so it asks no service
   auto* status = qobject_cast<QLabel*>(dialog.Control(kStatusTextId));
   ASSERT_NE(status, nullptr);
   constexpr int kMostAddresses = 65536;

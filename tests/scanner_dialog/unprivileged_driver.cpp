@@ -90,7 +90,7 @@ void Drive() {
       Report(QStringLiteral("NOTICE ") + Control<QLabel>(dialog, QStringLiteral("1022"))->text());
       ReportCapabilities();
       if (qEnvironmentVariable("LANTROVA_DRIVE_START").isEmpty()) {
-        *step = Step::Done;
+        *step = Step::kDone;
         timer->stop();
         Control<QAbstractButton>(dialog, QStringLiteral("1010"))->click();
         return;
