@@ -1,6 +1,6 @@
 // What runs in the network helper before its main: nothing that reads the
-// environment or files. Its libraries are the C and C++ libraries alone,
-// and the variables and files that a netlink library's start-up code would
+// environment or files. Its libraries are the C and C++ libraries and
+// libseccomp (which runs no start-up code of its own), and the variables and files that a netlink library's start-up code would
 // read change nothing: the helper says hello at once and prints nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -77,13 +77,13 @@ std::string LibraryStem(const std::string& line) {
   return file.substr(0, file.find(".so"));
 }
 
-// The C and C++ libraries, the kernel's vDSO and the dynamic loader; the
-// sanitizer runtimes only in the sanitizer builds of the tests.
+// The C and C++ libraries, libseccomp, the kernel's vDSO and the dynamic
+// loader; the sanitizer runtimes only in the sanitizer builds of the tests.
 const std::set<std::string> kAllowedLibraries = {
-    "linux-vdso", "ld-linux-x86-64", "ld-linux-aarch64", "libc",    "libm",
+    "linux-vdso", "ld-linux-x86-64", "ld-linux-aarch64", "libc",    "libm",    "libseccomp",
     "libstdc++",  "libgcc_s",        "libasan",          "libubsan", "libtsan"};
 
-TEST(HelperStart, LinksOnlyTheCAndCxxLibraries) {
+TEST(HelperStart, LinksOnlyTheCAndCxxLibrariesAndLibseccomp) {
   const CommandOutput ldd = RunCapturing({"ldd", LANTROVA_NET_HELPER});
   ASSERT_EQ(ldd.exitCode, 0) << ldd.text;
   std::vector<std::string> libraries;
