@@ -1,9 +1,7 @@
 #include "net_helper/confinement.h"
 
-#include <linux/netlink.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 
 #ifndef LANTROVA_NO_SECCOMP
 #include <seccomp.h>
@@ -24,30 +22,21 @@ struct Allowed {
   const char* why;
 };
 
-// The request loop's calls. The rtnetlink calls (route lookups, the
-// neighbour table, the interface list) open a socket of their own per
-// interface read; whether through libnl or plain code, they need socket,
-// bind, getsockname, setsockopt, sendto/sendmsg, recvfrom/recvmsg, close.
+// The request loop's calls. Every socket it uses exists before the filter:
+// the peer's, the packet and ICMP sockets, and the one rtnetlink socket that
+// serves route lookups, the interface list, the neighbour table and its
+// changes. So no socket is made, bound or set up any more.
 std::vector<Allowed> AllowList() {
   return {
       {SCMP_SYS(ppoll), {}, "the loop's one wait"},
-      {SCMP_SYS(recvfrom), {}, "records of the peer, ARP replies, ICMP answers, netlink answers"},
-      {SCMP_SYS(recvmsg), {}, "netlink answers"},
-      {SCMP_SYS(sendto), {}, "answers to the peer, ARP and echo requests, netlink requests"},
-      {SCMP_SYS(sendmsg), {}, "netlink requests"},
+      {SCMP_SYS(recvfrom), {}, "records of the peer, ARP replies, ICMP answers, rtnetlink answers"},
+      {SCMP_SYS(sendto), {}, "answers to the peer, ARP and echo requests, rtnetlink requests"},
       {SCMP_SYS(capget), {}, "raising cap_net_admin around a neighbour-table change"},
       {SCMP_SYS(capset), {}, "and lowering it again"},
       {SCMP_SYS(clock_gettime), {}, "deadlines and rate buckets (when the vDSO is not used)"},
       {SCMP_SYS(gettimeofday), {}, "the same for the C library's own clocks"},
-      {SCMP_SYS(getpid), {}, "netlink port numbers"},
-      {SCMP_SYS(socket),
-       {SCMP_A0(SCMP_CMP_EQ, AF_NETLINK), SCMP_A2(SCMP_CMP_EQ, NETLINK_ROUTE)},
-       "rtnetlink sockets only: no new raw, packet, internet or other netlink socket"},
-      {SCMP_SYS(bind), {}, "binding a new rtnetlink socket"},
-      {SCMP_SYS(getsockname), {}, "reading the port the kernel gave it"},
-      {SCMP_SYS(setsockopt), {SCMP_A1(SCMP_CMP_EQ, SOL_SOCKET)}, "buffer sizes of a new rtnetlink socket"},
-      {SCMP_SYS(setsockopt), {SCMP_A1(SCMP_CMP_EQ, SOL_NETLINK)}, "netlink options (acknowledgements, strict checks)"},
-      {SCMP_SYS(close), {}, "closing an rtnetlink socket"},
+      {SCMP_SYS(getpid), {}, "the identifier of the helper's echo requests"},
+      {SCMP_SYS(close), {}, "closing the sockets as the helper ends"},
       // Memory of the C and C++ libraries; never executable.
       {SCMP_SYS(brk), {}, "the heap"},
       {SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)}, "large allocations, not executable"},

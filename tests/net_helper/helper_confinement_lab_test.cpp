@@ -112,7 +112,7 @@ TEST_P(AllowList, KillsEveryOtherCall) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, AllowList,
     testing::Values(
-        CallCase{"NetlinkSocket", [] { return static_cast<long>(socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE)); }, true},
+        CallCase{"NetlinkSocket", [] { return static_cast<long>(socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE)); }, false},
         CallCase{"Allocation", [] { return static_cast<long>(reinterpret_cast<intptr_t>(new char[1 << 20])); }, true},
         CallCase{"OpenAFile", [] { return static_cast<long>(open("/etc/hostname", O_RDONLY)); }, false},
         CallCase{"Execute",
@@ -129,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    return static_cast<long>(reinterpret_cast<intptr_t>(
                        mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)));
+                 },
+                 false},
+        CallCase{"SocketOption",
+                 [] {
+                   const int size = 1 << 20;
+                   return static_cast<long>(setsockopt(3, SOL_SOCKET, SO_RCVBUF, &size, sizeof size));
                  },
                  false},
         CallCase{"PacketOption",
