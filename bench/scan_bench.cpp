@@ -23,8 +23,8 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_engine.h"
 #include "host_discovery/scan_state.h"
-#include "platform/net_helper_client.h"
-#include "platform/net_means.h"
+#include "platform/network/net_helper_client.h"
+#include "platform/network/net_means.h"
 
 using namespace host_discovery;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 #include "vendor_directory/vendor_lookup.h"
 #include "vendor_directory/vendor_search.h"
 

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <set>
 
-#include "platform/net_helper_client.h"
-#include "platform/net_means.h"
+#include "platform/network/net_helper_client.h"
+#include "platform/network/net_means.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_texts.h"
 

@@ -9,7 +9,7 @@
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_rules.h"
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace host_discovery {
 

@@ -7,8 +7,8 @@
 
 #include "host_discovery/local_interfaces_fill.h"
 #include "host_discovery/udp_exchange.h"
-#include "platform/address_text.h"
-#include "platform/local_host.h"
+#include "platform/wire/address_text.h"
+#include "platform/network/local_host.h"
 
 namespace host_discovery {
 

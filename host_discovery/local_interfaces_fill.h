@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host_discovery/local_interfaces.h"
-#include "platform/adapters.h"
+#include "platform/network/adapters.h"
 
 namespace host_discovery {
 

@@ -15,9 +15,9 @@
 #include "host_discovery/record_text.h"
 #include "host_discovery/snmp_codec.h"
 #include "host_discovery/udp_exchange.h"
-#include "platform/address_text.h"
-#include "platform/arp.h"
-#include "platform/reverse_dns.h"
+#include "platform/wire/address_text.h"
+#include "platform/network/arp.h"
+#include "platform/network/reverse_dns.h"
 
 namespace host_discovery {
 
@@ -80,7 +80,7 @@ int32_t QueryMacByArpWith(const SendArpFunction& sendArp, const SleepFunction& s
     }
     if (attempt < kArpQueryAttempts) sleep(kArpRetryDelayMs);
   }
-  // A failure that keeps the length is our own side's (platform/arp.h).
+  // A failure that keeps the length is our own side's (platform/network/arp.h).
   return kQueryFailedLocally;
 }
 

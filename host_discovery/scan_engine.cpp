@@ -10,7 +10,7 @@
 
 #include "host_discovery/record_text.h"
 #include "host_discovery/scan_rules.h"
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace host_discovery {
 

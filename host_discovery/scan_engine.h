@@ -10,7 +10,7 @@
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
 #include "host_discovery/worker_threads.h"
-#include "platform/neighbour_table.h"
+#include "platform/network/neighbour_table.h"
 
 namespace host_discovery {
 
@@ -26,7 +26,7 @@ class NeighbourTablePort {
   virtual int RestoreStaticEntry(const platform::NeighbourRow& row) = 0;
 };
 
-// The platform's neighbour table (platform/neighbour_table.h).
+// The platform's neighbour table (platform/network/neighbour_table.h).
 NeighbourTablePort& SystemNeighbourTable();
 
 // Millisecond tick count (wraps at 2^32) and sleeps.

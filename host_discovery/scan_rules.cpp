@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace host_discovery {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace host_discovery {
 

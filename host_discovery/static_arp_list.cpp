@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "host_discovery/scan_rules.h"
-#include "platform/arp_packet.h"
-#include "platform/neighbour_table.h"
-#include "platform/netlink_errors.h"
+#include "platform/wire/arp_packet.h"
+#include "platform/network/neighbour_table.h"
+#include "platform/network/netlink_errors.h"
 
 namespace host_discovery {
 

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/socket_startup.h"
-#include "platform/unique_fd.h"
+#include "platform/network/socket_startup.h"
+#include "platform/network/unique_fd.h"
 
 namespace host_discovery {
 

@@ -18,8 +18,7 @@
 
 #include "net_helper/capabilities.h"
 #include "net_helper/pin_rules.h"
-#include "platform/icmp_echo.h"
-#include "platform/icmp_packet.h"
+#include "platform/wire/icmp_packet.h"
 
 namespace net_helper {
 

@@ -18,9 +18,9 @@
 #include "net_helper/recent_replies.h"
 #include "net_helper/request_limits.h"
 #include "net_helper/token_bucket.h"
-#include "platform/interface_list.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/net_helper_wire.h"
+#include "platform/netcore/interface_list.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/wire/net_helper_wire.h"
 
 namespace net_helper {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/arp.h"
+#include "platform/wire/arp_packet.h"
 
 namespace net_helper {
 

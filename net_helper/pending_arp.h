@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "net_helper/pending_echo.h"
-#include "platform/arp_packet.h"
+#include "platform/wire/arp_packet.h"
 
 namespace net_helper {
 

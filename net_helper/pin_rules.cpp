@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "platform/net_helper_wire.h"
+#include "platform/wire/net_helper_wire.h"
 
 namespace net_helper {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/address_text.h"
-#include "platform/interface_list.h"
+#include "platform/wire/address_text.h"
+#include "platform/netcore/interface_list.h"
 
 namespace net_helper {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "net_helper/pending_echo.h"
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace net_helper {
 

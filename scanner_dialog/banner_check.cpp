@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/http_get.h"
+#include "platform/desktop/http_get.h"
 #include "scanner_dialog/app_settings.h"
 
 namespace scanner_dialog {

@@ -6,7 +6,7 @@
 // Stop: the owner's end requests stop; a wait in progress (the first 3 s,
 // the 30 minutes between checks) ends at once and the thread returns. A
 // check under way is not cut short: it ends within its fetch's own limits
-// (platform/http_get.h, kSmallFileLimits), after which the thread sees the
+// (platform/desktop/http_get.h, kSmallFileLimits), after which the thread sees the
 // stop. A question that waits for the UI thread must be released before the
 // owner goes: the dialog closes its port first.
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/desktop_entry.h"
-#include "platform/html_handler.h"
+#include "platform/desktop/desktop_entry.h"
+#include "platform/desktop/html_handler.h"
 
 namespace scanner_dialog {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/open_url.h"
+#include "platform/desktop/open_url.h"
 
 namespace scanner_dialog {
 

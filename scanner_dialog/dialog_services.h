@@ -6,7 +6,7 @@
 #include <functional>
 #include <stop_token>
 
-#include "platform/net_means.h"
+#include "platform/network/net_means.h"
 
 namespace host_discovery {
 class HostQueries;

@@ -4,8 +4,8 @@
 #include <QSettings>
 #include <cstdlib>
 
-#include "platform/single_instance.h"
-#include "platform/socket_startup.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/network/socket_startup.h"
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/message_box.h"
 

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "platform/net_means.h"
+#include "platform/network/net_means.h"
 #include "scanner_dialog/dialog_services.h"
 #include "scanner_dialog/mac_app.h"
 #include "ui_common/qt_translations.h"

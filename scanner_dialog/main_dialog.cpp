@@ -19,7 +19,7 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_state.h"
-#include "platform/net_means.h"
+#include "platform/network/net_means.h"
 #include "scanner_dialog/dialog_workers.h"
 #include "scanner_dialog/message_box.h"
 #include "scanner_dialog/range_input.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace scanner_dialog {
 

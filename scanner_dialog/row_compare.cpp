@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace scanner_dialog {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 #include "vendor_directory/vendor_search.h"
 
 namespace vendor_directory {

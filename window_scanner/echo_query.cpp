@@ -5,10 +5,10 @@
 #include <array>
 #include <span>
 
-#include "platform/address_text.h"
-#include "platform/arp.h"
-#include "platform/reverse_dns.h"
-#include "platform/socket_startup.h"
+#include "platform/wire/address_text.h"
+#include "platform/network/arp.h"
+#include "platform/network/reverse_dns.h"
+#include "platform/network/socket_startup.h"
 #include "window_scanner/pump_wait.h"
 
 namespace window_scanner {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/icmp_echo.h"
+#include "platform/network/icmp_echo.h"
 
 namespace window_scanner {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/net_means.h"
+#include "platform/network/net_means.h"
 #include "ui_common/qt_translations.h"
 #include "window_scanner/scan_window.h"
 #include "window_scanner/window_icon.h"

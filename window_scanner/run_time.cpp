@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/adapters.h"
+#include "platform/network/adapters.h"
 
 namespace window_scanner {
 

@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
-#include "platform/net_means.h"
+#include "platform/network/net_means.h"
 #include "ui_common/net_helper_texts.h"
 #include "window_scanner/vendor_table_text.h"
 #include "window_scanner/window_icon.h"

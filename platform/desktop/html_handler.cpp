@@ -1,4 +1,4 @@
-#include "platform/html_handler.h"
+#include "platform/desktop/html_handler.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/desktop_entry.h"
-#include "platform/open_url.h"
+#include "platform/desktop/desktop_entry.h"
+#include "platform/desktop/open_url.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/http_get.h"
+#include "platform/desktop/http_get.h"
 
 #include <curl/curl.h>
 

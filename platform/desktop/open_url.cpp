@@ -1,4 +1,4 @@
-#include "platform/open_url.h"
+#include "platform/desktop/open_url.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/open_url_internal.h"
-#include "platform/unique_fd.h"
+#include "platform/desktop/open_url_internal.h"
+#include "platform/network/unique_fd.h"
 
 extern char** environ;
 

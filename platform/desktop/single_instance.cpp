@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/single_instance_internal.h"
+#include "platform/desktop/single_instance_internal.h"
 
 namespace platform {
 

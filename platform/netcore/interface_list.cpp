@@ -1,4 +1,4 @@
-#include "platform/interface_list.h"
+#include "platform/netcore/interface_list.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/route_socket.h"
+#include "platform/netcore/route_socket.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtnetlink_messages.h"
+#include "platform/wire/rtnetlink_messages.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/neighbour_netlink.h"
+#include "platform/netcore/neighbour_netlink.h"
 
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>

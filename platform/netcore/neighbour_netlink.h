@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/route_socket.h"
-#include "platform/rtnetlink_messages.h"
+#include "platform/netcore/route_socket.h"
+#include "platform/wire/rtnetlink_messages.h"
 
 namespace platform {
 

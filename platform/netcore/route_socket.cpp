@@ -1,4 +1,4 @@
-#include "platform/route_socket.h"
+#include "platform/netcore/route_socket.h"
 
 #include <linux/netlink.h>
 #include <sys/socket.h>

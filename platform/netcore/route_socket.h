@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/rtnetlink_messages.h"
+#include "platform/wire/rtnetlink_messages.h"
 
 namespace platform {
 

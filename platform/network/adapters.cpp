@@ -1,6 +1,6 @@
-#include "platform/adapters.h"
+#include "platform/network/adapters.h"
 
-#include "platform/interface_addresses.h"
+#include "platform/network/interface_addresses.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/arp.h"
+#include "platform/network/arp.h"
 
 #include <arpa/inet.h>
 #include <linux/filter.h>
@@ -18,14 +18,14 @@
 #include <optional>
 #include <thread>
 
-#include "platform/arp_packet.h"
-#include "platform/arp_paths.h"
-#include "platform/interface_list.h"
-#include "platform/neighbour_budget.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/net_helper_calls.h"
-#include "platform/net_means.h"
-#include "platform/unique_fd.h"
+#include "platform/wire/arp_packet.h"
+#include "platform/network/arp_paths.h"
+#include "platform/netcore/interface_list.h"
+#include "platform/network/neighbour_budget.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/net_helper_calls.h"
+#include "platform/network/net_means.h"
+#include "platform/network/unique_fd.h"
 
 namespace platform {
 namespace {

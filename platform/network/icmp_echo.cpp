@@ -1,4 +1,4 @@
-#include "platform/icmp_echo.h"
+#include "platform/network/icmp_echo.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,11 +19,11 @@
 #include <span>
 #include <vector>
 
-#include "platform/icmp_echo_internal.h"
-#include "platform/icmp_packet.h"
-#include "platform/net_helper_calls.h"
-#include "platform/net_means.h"
-#include "platform/unique_fd.h"
+#include "platform/network/icmp_echo_internal.h"
+#include "platform/wire/icmp_packet.h"
+#include "platform/network/net_helper_calls.h"
+#include "platform/network/net_means.h"
+#include "platform/network/unique_fd.h"
 
 namespace platform {
 namespace {

@@ -2,22 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+#include "platform/wire/icmp_packet.h"  // the IP_STATUS values
 
-// IP_STATUS values of an echo reply record.
-inline constexpr uint32_t kIpSuccess = 0;
-inline constexpr uint32_t kIpDestNetUnreachable = 11002;
-inline constexpr uint32_t kIpDestHostUnreachable = 11003;
-inline constexpr uint32_t kIpDestProtUnreachable = 11004;
-inline constexpr uint32_t kIpDestPortUnreachable = 11005;
-inline constexpr uint32_t kIpPacketTooBig = 11009;
-inline constexpr uint32_t kIpReqTimedOut = 11010;
-inline constexpr uint32_t kIpBadRoute = 11012;
-inline constexpr uint32_t kIpTtlExpiredTransit = 11013;
-inline constexpr uint32_t kIpTtlExpiredReassembly = 11014;
-inline constexpr uint32_t kIpParameterProblem = 11015;
-inline constexpr uint32_t kIpSourceQuench = 11016;
-inline constexpr uint32_t kIpGeneralFailure = 11050;
+namespace platform {
 
 struct EchoReply {
   uint32_t address = 0;        // who answered, network byte order

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/icmp_echo.h"
+#include "platform/network/icmp_echo.h"
 
 namespace platform::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/interface_addresses.h"
+#include "platform/network/interface_addresses.h"
 
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/address_text.h"
-#include "platform/route_socket.h"
+#include "platform/wire/address_text.h"
+#include "platform/netcore/route_socket.h"
 
 namespace platform::detail {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapters.h"
-#include "platform/interface_list.h"
+#include "platform/network/adapters.h"
+#include "platform/netcore/interface_list.h"
 
 namespace platform::detail {
 

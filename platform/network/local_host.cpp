@@ -1,9 +1,9 @@
-#include "platform/local_host.h"
+#include "platform/network/local_host.h"
 
 #include <limits.h>
 #include <unistd.h>
 
-#include "platform/interface_addresses.h"
+#include "platform/network/interface_addresses.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/neighbour_budget.h"
+#include "platform/network/neighbour_budget.h"
 
 #include <algorithm>
 

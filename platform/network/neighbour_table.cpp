@@ -1,4 +1,4 @@
-#include "platform/neighbour_table.h"
+#include "platform/network/neighbour_table.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/arp_packet.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/net_helper_calls.h"
-#include "platform/net_means.h"
+#include "platform/wire/arp_packet.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/net_helper_calls.h"
+#include "platform/network/net_means.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/net_helper_calls.h"
+#include "platform/network/net_helper_calls.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/arp.h"
-#include "platform/arp_packet.h"
-#include "platform/arp_paths.h"
-#include "platform/net_helper_client.h"
+#include "platform/network/arp.h"
+#include "platform/wire/arp_packet.h"
+#include "platform/network/arp_paths.h"
+#include "platform/network/net_helper_client.h"
 
 namespace platform {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/icmp_echo.h"
-#include "platform/neighbour_table.h"
+#include "platform/network/icmp_echo.h"
+#include "platform/network/neighbour_table.h"
 
 namespace platform {
 

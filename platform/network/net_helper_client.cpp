@@ -1,4 +1,4 @@
-#include "platform/net_helper_client.h"
+#include "platform/network/net_helper_client.h"
 
 #include <poll.h>
 #include <sys/socket.h>

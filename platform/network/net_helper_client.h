@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/net_helper_start.h"
-#include "platform/net_helper_wire.h"
+#include "platform/network/net_helper_start.h"
+#include "platform/wire/net_helper_wire.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/net_helper_start.h"
+#include "platform/network/net_helper_start.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/net_means.h"
+#include "platform/network/net_means.h"
 
 #include <linux/capability.h>
 #include <netinet/in.h>
@@ -10,8 +10,8 @@
 #include <climits>
 #include <initializer_list>
 
-#include "platform/net_helper_client.h"
-#include "platform/unique_fd.h"
+#include "platform/network/net_helper_client.h"
+#include "platform/network/unique_fd.h"
 
 namespace platform {
 namespace {

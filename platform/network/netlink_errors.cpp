@@ -1,4 +1,4 @@
-#include "platform/netlink_errors.h"
+#include "platform/network/netlink_errors.h"
 
 namespace platform {
 

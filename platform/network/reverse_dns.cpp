@@ -1,4 +1,4 @@
-#include "platform/reverse_dns.h"
+#include "platform/network/reverse_dns.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "platform/socket_startup.h"
+#include "platform/network/socket_startup.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 #include <arpa/inet.h>
 

@@ -1,11 +1,11 @@
-#include "platform/arp_packet.h"
+#include "platform/wire/arp_packet.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/big_endian.h"
+#include "platform/wire/big_endian.h"
 
 namespace platform {
 namespace {

@@ -10,9 +10,31 @@
 #include <span>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace platform {
+
+// Each unanswered ARP request is repeated this many times in all; the wait
+// for an answer grows by half after each attempt (500 ms, then 750 ms), so a
+// dead address costs 1.25 s. A host on the LAN answers within milliseconds;
+// half a second covers a busy or dozing device, and the second request
+// covers one lost frame. The kernel's own resolution (3 requests 1 s apart)
+// would make every dead address cost 3 s and a /16 scan at 512 probes at a
+// time take over six minutes instead of under three.
+inline constexpr int kArpAttempts = 2;
+inline constexpr int kArpFirstTimeoutMs = 500;
+inline constexpr int kArpBackoffPercent = 150;
+
+// The whole wait for one address, summed over the attempts.
+constexpr int ArpTotalTimeoutMs() {
+  int total = 0;
+  int wait = kArpFirstTimeoutMs;
+  for (int i = 0; i < kArpAttempts; ++i) {
+    total += wait;
+    wait = wait * kArpBackoffPercent / 100;
+  }
+  return total;
+}
 
 inline constexpr size_t kEthernetHeaderLen = 14;  // destination, source, EtherType
 inline constexpr size_t kArpPacketLen = 28;       // RFC 826 for Ethernet and IPv4

@@ -1,10 +1,9 @@
-#include "platform/icmp_packet.h"
+#include "platform/wire/icmp_packet.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/big_endian.h"
-#include "platform/icmp_echo.h"
+#include "platform/wire/big_endian.h"
 
 namespace platform::icmp {
 namespace {

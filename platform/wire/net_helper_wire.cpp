@@ -1,4 +1,4 @@
-#include "platform/net_helper_wire.h"
+#include "platform/wire/net_helper_wire.h"
 
 #include <algorithm>
 #include <cstring>

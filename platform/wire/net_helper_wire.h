@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace platform::helper {
 

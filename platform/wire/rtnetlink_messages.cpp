@@ -1,4 +1,4 @@
-#include "platform/rtnetlink_messages.h"
+#include "platform/wire/rtnetlink_messages.h"
 
 #include <linux/if_addr.h>
 #include <linux/if_link.h>

@@ -17,9 +17,9 @@
 
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/probes.h"
-#include "platform/address_text.h"
-#include "platform/socket_startup.h"
-#include "platform/unique_fd.h"
+#include "platform/wire/address_text.h"
+#include "platform/network/socket_startup.h"
+#include "platform/network/unique_fd.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/run_command.h"
 

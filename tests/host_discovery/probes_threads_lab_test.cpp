@@ -13,7 +13,7 @@
 
 #include "host_discovery/probes.h"
 #include "host_discovery/scan_state.h"
-#include "platform/socket_startup.h"
+#include "platform/network/socket_startup.h"
 #include "tests/netlab/lab_topology.h"
 
 using namespace host_discovery;

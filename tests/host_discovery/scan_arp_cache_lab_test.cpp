@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host_discovery/scan_engine.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/neighbour_table.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/neighbour_table.h"
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/scanner_dialog/scan_lab_support.h"

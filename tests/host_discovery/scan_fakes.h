@@ -24,7 +24,7 @@
 #include "host_discovery/host_probe.h"
 #include "host_discovery/scan_dialog_port.h"
 #include "host_discovery/scan_engine.h"
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 namespace scanfake {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <future>
 
-#include "platform/neighbour_table.h"
-#include "platform/netlink_errors.h"
+#include "platform/network/neighbour_table.h"
+#include "platform/network/netlink_errors.h"
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/platform/row_printing.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net_helper_wire.h"
+#include "platform/wire/net_helper_wire.h"
 
 namespace helpertest {
 

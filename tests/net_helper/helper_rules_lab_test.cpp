@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "net_helper/request_limits.h"
-#include "platform/address_text.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/neighbour_table.h"
+#include "platform/wire/address_text.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/neighbour_table.h"
 #include "tests/net_helper/helper_process.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"

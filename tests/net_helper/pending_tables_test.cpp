@@ -7,7 +7,7 @@
 
 #include "net_helper/pending_arp.h"
 #include "net_helper/pending_echo.h"
-#include "platform/arp.h"
+#include "platform/network/arp.h"
 
 namespace net_helper {
 namespace {

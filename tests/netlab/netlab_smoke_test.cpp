@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 #include "tests/netlab/lab_topology.h"
 
 namespace {

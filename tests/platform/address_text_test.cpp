@@ -1,6 +1,6 @@
 // The texts of IPv4 and MAC addresses: byte order, inet_addr's reading,
 // digits, separators and UTF-8 cuts. Values in, values out.
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/arp_packet.h"
-#include "platform/arp_paths.h"
-#include "platform/neighbour_table.h"
+#include "platform/wire/arp_packet.h"
+#include "platform/network/arp_paths.h"
+#include "platform/network/neighbour_table.h"
 #include "tests/netlab/lab_topology.h"
 
 namespace platform {

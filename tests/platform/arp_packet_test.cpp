@@ -1,6 +1,6 @@
 // ARP frame building and reading (RFC 826) and reply matching: values in,
 // values out, no sockets.
-#include "platform/arp_packet.h"
+#include "platform/wire/arp_packet.h"
 #include "tests/platform/row_printing.h"
 
 #include <arpa/inet.h>

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/arp.h"
-#include "platform/arp_paths.h"
+#include "platform/network/arp.h"
+#include "platform/network/arp_paths.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 

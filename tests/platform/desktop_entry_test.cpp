@@ -1,6 +1,6 @@
 // Reading a handler's Exec line and building the command that opens a link
 // with it.
-#include "platform/desktop_entry.h"
+#include "platform/desktop/desktop_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "platform/icmp_echo.h"
-#include "platform/icmp_echo_internal.h"
+#include "platform/network/icmp_echo.h"
+#include "platform/network/icmp_echo_internal.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/icmp_echo.h"
-#include "platform/icmp_echo_internal.h"
-#include "platform/reverse_dns.h"
+#include "platform/network/icmp_echo.h"
+#include "platform/network/icmp_echo_internal.h"
+#include "platform/network/reverse_dns.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
 

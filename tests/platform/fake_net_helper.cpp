@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/net_helper_wire.h"
+#include "platform/wire/net_helper_wire.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The desktop's text/html handler: a stand-in xdg-mime names a desktop
 // file, which is looked up in data directories of the test's own.
-#include "platform/html_handler.h"
+#include "platform/desktop/html_handler.h"
 
 #include <unistd.h>
 

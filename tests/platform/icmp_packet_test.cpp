@@ -1,4 +1,4 @@
-#include "platform/icmp_packet.h"
+#include "platform/wire/icmp_packet.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/icmp_echo.h"
+#include "platform/network/icmp_echo.h"
 #include "tests/platform/row_printing.h"
 
 namespace platform::icmp {

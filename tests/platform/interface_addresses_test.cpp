@@ -1,4 +1,4 @@
-#include "platform/interface_addresses.h"
+#include "platform/network/interface_addresses.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

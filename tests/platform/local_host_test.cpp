@@ -1,4 +1,4 @@
-#include "platform/local_host.h"
+#include "platform/network/local_host.h"
 
 #include <sched.h>
 #include <sys/wait.h>

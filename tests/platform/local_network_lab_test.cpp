@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/adapters.h"
-#include "platform/address_text.h"
-#include "platform/arp.h"
-#include "platform/local_host.h"
-#include "platform/reverse_dns.h"
+#include "platform/network/adapters.h"
+#include "platform/wire/address_text.h"
+#include "platform/network/arp.h"
+#include "platform/network/local_host.h"
+#include "platform/network/reverse_dns.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/arp_paths.h"
-#include "platform/neighbour_budget.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/neighbour_table.h"
+#include "platform/network/arp_paths.h"
+#include "platform/network/neighbour_budget.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/neighbour_table.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"

@@ -1,6 +1,6 @@
 // The budget of kernel resolutions against a scripted neighbour table and
 // explicit times: no sockets, no waits.
-#include "platform/neighbour_budget.h"
+#include "platform/network/neighbour_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/arp.h"
-#include "platform/arp_paths.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/neighbour_table.h"
+#include "platform/network/arp.h"
+#include "platform/network/arp_paths.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/neighbour_table.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"

@@ -2,7 +2,7 @@
 // pair (no network): answers reach the thread that asked in any order,
 // strays are dropped, silence and a vanished helper end every wait, and the
 // platform calls turn answers into their contracts.
-#include "platform/net_helper_client.h"
+#include "platform/network/net_helper_client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/arp.h"
-#include "platform/icmp_echo.h"
-#include "platform/neighbour_table.h"
-#include "platform/net_means.h"
+#include "platform/network/arp.h"
+#include "platform/network/icmp_echo.h"
+#include "platform/network/neighbour_table.h"
+#include "platform/network/net_means.h"
 #include "tests/platform/row_printing.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 // without following a link and judged through its descriptor, and the
 // started process, a stand-in helper that reports what it was handed. The
 // cases that plant files of other users need root; they skip otherwise.
-#include "platform/net_helper_start.h"
+#include "platform/network/net_helper_start.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,9 +19,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/net_helper_client.h"
-#include "platform/net_helper_wire.h"
-#include "platform/net_means.h"
+#include "platform/network/net_helper_client.h"
+#include "platform/wire/net_helper_wire.h"
+#include "platform/network/net_means.h"
 #include "tests/platform/row_printing.h"
 
 namespace platform {

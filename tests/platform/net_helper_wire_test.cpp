@@ -1,7 +1,7 @@
 // The records between the programs and the network helper: exact bytes,
 // round trips, the records the reader refuses and the rules that need no
 // system state.
-#include "platform/net_helper_wire.h"
+#include "platform/wire/net_helper_wire.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/open_url.h"
+#include "platform/desktop/open_url.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

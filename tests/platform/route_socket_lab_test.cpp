@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/interface_list.h"
-#include "platform/neighbour_netlink.h"
+#include "platform/netcore/interface_list.h"
+#include "platform/netcore/neighbour_netlink.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/run_command.h"

@@ -1,7 +1,7 @@
 // The rtnetlink requests against bytes written by hand from the kernel's
 // layouts, the framing of the kernel's datagrams, and how one exchange
 // reads its answers: without a socket or privileges.
-#include "platform/rtnetlink_messages.h"
+#include "platform/wire/rtnetlink_messages.h"
 
 #include <gtest/gtest.h>
 #include <linux/netlink.h>

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/interface_list.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/rtnetlink_messages.h"
+#include "platform/netcore/interface_list.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/wire/rtnetlink_messages.h"
 #include "tests/platform/netlink_bytes.h"
 #include "tests/platform/row_printing.h"
 

@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/single_instance_internal.h"
+#include "platform/desktop/single_instance_internal.h"
 
 #include "tests/platform/row_printing.h"
 

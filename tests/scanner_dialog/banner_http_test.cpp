@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http_get.h"
+#include "platform/desktop/http_get.h"
 #include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/main_dialog.h"
 #include "tests/platform/lab_guard.h"

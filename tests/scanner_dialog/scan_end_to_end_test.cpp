@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/neighbour_table.h"
+#include "platform/network/neighbour_table.h"
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/report_layout.h"
 #include "tests/netlab/lab_topology.h"

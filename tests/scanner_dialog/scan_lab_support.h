@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/address_text.h"
-#include "platform/local_host.h"
-#include "platform/neighbour_netlink.h"
-#include "platform/neighbour_table.h"
+#include "platform/wire/address_text.h"
+#include "platform/network/local_host.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/neighbour_table.h"
 #include "tests/netlab/lab_topology.h"
 
 namespace scanlab {

@@ -11,7 +11,7 @@
 #include "host_discovery/host_probe.h"
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_engine.h"
-#include "platform/single_instance.h"
+#include "platform/desktop/single_instance.h"
 #include "scanner_dialog/banner_check.h"
 #include "scanner_dialog/banner_worker.h"
 #include "scanner_dialog/dialog_services.h"

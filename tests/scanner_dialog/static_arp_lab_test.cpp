@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "host_discovery/scan_dialog_port.h"
-#include "platform/neighbour_netlink.h"
+#include "platform/netcore/neighbour_netlink.h"
 #include "scanner_dialog/main_dialog.h"
 #include "scanner_dialog/result_filter.h"
 #include "tests/platform/lab_guard.h"

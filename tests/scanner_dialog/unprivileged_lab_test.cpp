@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/neighbour_netlink.h"
-#include "platform/neighbour_table.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/network/neighbour_table.h"
 #include "scanner_dialog/status_texts.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/platform/arp_lab_support.h"

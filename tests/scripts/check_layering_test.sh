@@ -2,8 +2,8 @@
 # The layering check on small trees of its own: each row writes one line
 # (\n: several) into one file of a small tree and says whether the check must
 # fail, and then that it names the file and the line (the file's last). The
-# tree's CMake files define three targets; rows of the table "split" check a
-# table whose folders have sub-folders, as platform/ will have.
+# tree's CMake files define four targets; rows of the table "split" check a
+# table of its own whose folders have sub-folders.
 set -euo pipefail
 check=${1:?usage: check_layering_test.sh scripts/check-layering}
 work=$(mktemp -d)
@@ -14,39 +14,44 @@ printf '%s\n' 'platform:' 'platform/wire:' 'platform/netcore: platform/wire' \
 
 # name | table (real/split) | file | line | expect (fail/pass)
 cases=(
-  'platform includes host_discovery|real|platform/arp.cpp|#include "host_discovery/scan_engine.h"|fail'
-  'platform includes vendor_directory|real|platform/adapters.cpp|#include "vendor_directory/vendor_lookup.h"|fail'
+  'platform includes host_discovery|real|platform/network/arp.cpp|#include "host_discovery/scan_engine.h"|fail'
+  'platform includes vendor_directory|real|platform/network/adapters.cpp|#include "vendor_directory/vendor_lookup.h"|fail'
   'vendor_directory includes ui_common by angle brackets|real|vendor_directory/vendor_lookup.h|#include <ui_common/whole_file.h>|fail'
-  'indented include with spaces after the hash|real|platform/a.h|  #  include "scanner_dialog/main_dialog.h"|fail'
+  'indented include with spaces after the hash|real|platform/network/a.h|  #  include "scanner_dialog/main_dialog.h"|fail'
   'host_discovery includes a program|real|host_discovery/scan_engine.cpp|#include "window_scanner/run_time.h"|fail'
   'ui_common includes a program|real|ui_common/spin.cpp|#include "scanner_dialog/dialog_controls.h"|fail'
   'one program includes the other|real|window_scanner/scan_window.cpp|#include "scanner_dialog/main_dialog.h"|fail'
   'window_scanner includes host_discovery|real|window_scanner/scan_window.cpp|#include "host_discovery/probes.h"|fail'
   'a relative include climbs into another folder|real|window_scanner/scan_window.cpp|#include "../host_discovery/probes.h"|fail'
   'the network helper includes Qt code|real|net_helper/helper_loop.cpp|#include "ui_common/whole_file.h"|fail'
-  'a folder without a line in the table|real|newfolder/thing.cpp|#include "platform/arp.h"|fail'
+  'a folder without a line in the table|real|newfolder/thing.cpp|#include "platform/network/arp.h"|fail'
   'window_scanner links host_discovery|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|fail'
   'a link split over lines names the target'"'"'s line|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window\n  PRIVATE Threads::Threads\n  lantrova_discovery)|fail'
   'a link of a program'"'"'s target written in tests/|real|tests/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|fail'
-  'platform includes itself|real|platform/arp.cpp|#include "platform/arp_packet.h"|pass'
+  'the helper includes the programs'"'"' network code|real|net_helper/helper_loop.cpp|#include "platform/network/arp.h"|fail'
+  'the helper links the programs'"'"' network code|real|net_helper/CMakeLists.txt|target_link_libraries(lantrova_net_helper PRIVATE lantrova_network)|fail'
+  'the helper'"'"'s kernel calls include the programs'"'"' code|real|platform/netcore/route_socket.cpp|#include "platform/network/net_means.h"|fail'
+  'the helper'"'"'s pure code includes its kernel calls|real|platform/wire/arp_packet.cpp|#include "platform/netcore/route_socket.h"|fail'
+  'platform includes itself|real|platform/network/arp.cpp|#include "platform/wire/arp_packet.h"|pass'
   'a program includes lower layers|real|scanner_dialog/main_dialog.cpp|#include "host_discovery/scan_engine.h"|pass'
   'tests include anything|real|tests/window_scanner/scan_window_test.cpp|#include "scanner_dialog/main_dialog.h"|pass'
-  'a commented-out include|real|platform/arp.cpp|// #include "host_discovery/scan_engine.h"|pass'
-  'a system header of the same name|real|platform/arp.cpp|#include <linux/if_packet.h>|pass'
+  'a commented-out include|real|platform/network/arp.cpp|// #include "host_discovery/scan_engine.h"|pass'
+  'a system header of the same name|real|platform/network/arp.cpp|#include <linux/if_packet.h>|pass'
   'a commented-out link|real|window_scanner/CMakeLists.txt|# target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|pass'
   'a program links what it may use|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_wire)|pass'
   'a sub-folder uses what its line allows|split|platform/netcore/links.cpp|#include "platform/wire/record.h"|pass'
   'a sub-folder uses its sibling|split|platform/wire/record.cpp|#include "platform/netcore/links.h"|fail'
   'the helper uses a sub-folder it is not given|split|net_helper/helper_loop.cpp|#include "platform/desktop/open_url.h"|fail'
-  'the helper uses the rest of the parent folder|split|net_helper/helper_loop.cpp|#include "platform/arp.h"|fail'
+  'the helper uses the rest of the parent folder|split|net_helper/helper_loop.cpp|#include "platform/network/arp.h"|fail'
   'a folder given the parent uses its sub-folders|split|host_discovery/probes.cpp|#include "platform/wire/record.h"|pass'
 )
 
 # The tree every row starts from; it passes as it is.
 base_tree() {
   local tree=$1
-  mkdir -p "$tree/platform" "$tree/host_discovery" "$tree/window_scanner"
-  printf '%s\n' 'add_library(lantrova_wire STATIC address_text.cpp)' >"$tree/platform/CMakeLists.txt"
+  mkdir -p "$tree/platform/wire" "$tree/platform/network" "$tree/host_discovery" "$tree/window_scanner"
+  printf '%s\n' 'add_library(lantrova_wire STATIC address_text.cpp)' >"$tree/platform/wire/CMakeLists.txt"
+  printf '%s\n' 'add_library(lantrova_network STATIC arp.cpp)' >"$tree/platform/network/CMakeLists.txt"
   printf '%s\n' 'add_library(lantrova_discovery STATIC probes.cpp)' \
     'target_link_libraries(lantrova_discovery PUBLIC lantrova_wire)' >"$tree/host_discovery/CMakeLists.txt"
   printf '%s\n' '# The window program.' 'add_library(lantrova_window STATIC scan_window.cpp)' \

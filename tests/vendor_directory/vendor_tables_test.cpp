@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 #include "tests/vendor_directory/registry_csv.h"
 #include "vendor_directory/vendor_lookup.h"
 #include "vendor_directory/vendor_search.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 #include "window_scanner/echo_query.h"
 
 namespace fake_network {

@@ -7,7 +7,7 @@
 
 #include "host_discovery/node_status_codec.h"
 #include "host_discovery/probes.h"
-#include "platform/address_text.h"
+#include "platform/wire/address_text.h"
 
 using namespace host_discovery;
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/net_helper_wire.h"
-#include "platform/rtnetlink_messages.h"
+#include "platform/wire/net_helper_wire.h"
+#include "platform/wire/rtnetlink_messages.h"
 
 namespace {
 
