@@ -33,7 +33,7 @@ int FlushNeighbourTable(uint32_t interfaceIndex);
 
 // AddStaticArpEntry's result when the network helper refused the entry
 // because the address did not answer its ARP request with that MAC
-// (outside the ranges of libnl's and the kernel's errors).
+// (outside the range of the kernel's negative errno values).
 inline constexpr int kStaticEntryUnconfirmed = -1000;
 
 // Adds or replaces a permanent (static) entry binding ip to the MAC given as
