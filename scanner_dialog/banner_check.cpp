@@ -99,7 +99,7 @@ std::string UpdateQuestionText(const std::string& note) {
 }
 
 void BannerThread(const BannerCollaborators& with) {
-  if (!with.clock->SleepMs(kFirstCheckDelayMs)) return;
+  if (!with.wait(kFirstCheckDelayMs)) return;
   for (;;) {
     // Nothing a check or the box does may end the thread.
     try {
@@ -113,7 +113,7 @@ void BannerThread(const BannerCollaborators& with) {
       }
     } catch (...) {
     }
-    if (!with.clock->SleepMs(kCheckPeriodMs)) return;
+    if (!with.wait(kCheckPeriodMs)) return;
   }
 }
 

@@ -34,14 +34,6 @@ int CheckBanner(const char* url);
 // The text of the announcement's Yes/No box.
 std::string UpdateQuestionText(const std::string& note);
 
-// The banner thread's waits. A wait that returns false ends the thread (its
-// owner stops it that way, banner_worker.h).
-class BannerClock {
- public:
-  virtual ~BannerClock() = default;
-  virtual bool SleepMs(uint32_t ms) = 0;
-};
-
 // What the banner thread works with.
 struct BannerCollaborators {
   std::function<int(const char* url)> check;
@@ -49,11 +41,13 @@ struct BannerCollaborators {
   std::function<bool(const std::string& text)> askYesNo;
   // Hands an address to the desktop; the result is not used.
   std::function<void(const std::string& target)> open;
-  BannerClock* clock = nullptr;
+  // Waits ms; false ends the thread (its owner stops it that way,
+  // banner_worker.h).
+  std::function<bool(uint32_t ms)> wait;
 };
 
 // The thread's body: checks bannerFileAddress, offers makerSiteAddress on an
-// announcement, forever (until the clock says stop).
+// announcement, forever (until a wait says stop).
 void BannerThread(const BannerCollaborators& with);
 
 }  // namespace scanner_dialog

@@ -26,12 +26,11 @@ class BannerWorker {
   using Wait = std::function<bool(uint32_t ms, std::stop_token stop)>;
 
   // Starts BannerThread(with) on a thread of its own, its waits through
-  // wait (with.clock is replaced), which must return false as soon as stop
+  // wait (with.wait is replaced), which must return false as soon as stop
   // is requested (WaitUnlessStopped does). When no thread can be started, there is
   // no check; the program works on without it.
   BannerWorker(BannerCollaborators with, Wait wait);
-  // Requests stop and joins the thread.
-  ~BannerWorker();
+  // Its end requests stop and joins the thread (std::jthread's own end).
   BannerWorker(const BannerWorker&) = delete;
   BannerWorker& operator=(const BannerWorker&) = delete;
 

@@ -81,10 +81,10 @@ TEST(BannerQuestion, CarriesTheNoteBetweenTheFixedLines) {
 }
 
 // Sleeps are recorded, never taken; after `rounds` sleeps the thread ends.
-class CountingClock : public BannerClock {
+class CountingClock {
  public:
   explicit CountingClock(size_t rounds) : rounds_(rounds) {}
-  bool SleepMs(uint32_t ms) override {
+  bool SleepMs(uint32_t ms) {
     sleeps.push_back(ms);
     return sleeps.size() < rounds_;
   }
@@ -129,7 +129,7 @@ ThreadRun RunBannerThread(std::deque<FakeRound> rounds) {
     return lastAnswer;
   };
   with.open = [&](const std::string& target) { run.opened.push_back(target); };
-  with.clock = &clock;
+  with.wait = [&clock](uint32_t ms) { return clock.SleepMs(ms); };
   testing::internal::CaptureStdout();
   BannerThread(with);
   run.traces = testing::internal::GetCapturedStdout();
@@ -170,7 +170,7 @@ TEST(BannerThread, AClockThatEndsAtOnceChecksNothing) {
   BannerCollaborators with;
   int checks = 0;
   with.check = [&](const char*) { return ++checks, 0; };
-  with.clock = &clock;
+  with.wait = [&clock](uint32_t ms) { return clock.SleepMs(ms); };
   BannerThread(with);
   EXPECT_EQ(checks, 0);
   EXPECT_EQ(clock.sleeps, std::vector<uint32_t>{3000});

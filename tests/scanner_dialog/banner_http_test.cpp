@@ -149,9 +149,9 @@ TEST_F(BannerHttpTest, TheBodyCapAdmitsItsSizeAndNoMore) {
   EXPECT_EQ(platform::HttpReach(server.Url("/dl/none.txt"), platform::kSmallFileLimits), 0) << "a 404 is an answer";
 }
 
-class CountingClock : public BannerClock {
+class CountingClock {
  public:
-  bool SleepMs(uint32_t ms) override {
+  bool SleepMs(uint32_t ms) {
     sleeps.push_back(ms);
     return sleeps.size() < 3;
   }
@@ -165,7 +165,7 @@ TEST_F(BannerHttpTest, A404IsTracedAndTriedAgainHalfAnHourLater) {
   with.check = [&url](const char*) { return CheckBanner(url.c_str()); };
   with.askYesNo = [](const std::string&) { return false; };
   with.open = [](const std::string&) {};
-  with.clock = &clock;
+  with.wait = [&clock](uint32_t ms) { return clock.SleepMs(ms); };
   testing::internal::CaptureStdout();
   BannerThread(with);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
