@@ -13,6 +13,7 @@ DialogServices SystemDialogServices() {
   services.collectLocalAddresses = host_discovery::CollectLocalAddresses;
   services.lookupNetmask = host_discovery::LookupNetmask;
   services.netMeans = platform::CurrentNetMeans;
+  services.helperRefusedAsUnsafe = platform::NetHelperRefusedAsUnsafe;
   services.hosts = &host_discovery::NetworkHostQueries();
   services.neighbours = &host_discovery::SystemNeighbourTable();
   services.scanClock = &host_discovery::SystemScanClock();

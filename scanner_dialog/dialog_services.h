@@ -24,6 +24,9 @@ struct DialogServices {
   // How the process reaches the network; without privileges the status
   // line says what that costs.
   std::function<platform::NetMeans()> netMeans;
+  // Whether a helper beside the program was left unstarted because others
+  // could have planted or changed it (the status line names that).
+  std::function<bool()> helperRefusedAsUnsafe;
   // The queries of a host: the local rows' MACs (start-up, filter, Clear)
   // and every probe's.
   host_discovery::HostQueries* hosts = nullptr;

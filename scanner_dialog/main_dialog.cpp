@@ -204,8 +204,8 @@ bool CMACDlg::OnInitDialog() {
   // Said once: without privileges the scan is slower and the cache work
   // fails silently; a helper that was not safe to start is named.
   if (services_.netMeans() == platform::NetMeans::kUnprivileged) {
-    SetControlText(kStatusTextId, QString::fromUtf8(platform::NetHelperRefusedAsUnsafe() ? ui_common::kHelperUnsafeText
-                                                                                       : kUnprivilegedNotice));
+    SetControlText(kStatusTextId, QString::fromUtf8(services_.helperRefusedAsUnsafe() ? ui_common::kHelperUnsafeText
+                                                                                    : kUnprivilegedNotice));
   }
 
   LocalInterfaceTable& table = localInterfaces;

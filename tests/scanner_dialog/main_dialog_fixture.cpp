@@ -58,6 +58,7 @@ void MainDialogFixture::SetUp() {
     return -1;
   };
   services.netMeans = [] { return platform::NetMeans::kPrivileged; };
+  services.helperRefusedAsUnsafe = [] { return false; };
   services.hosts = &queries;
   services.neighbours = &neighbours;
   services.scanClock = &SystemScanClock();

@@ -15,6 +15,8 @@
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_state.h"
 #include "scanner_dialog/range_input.h"
+#include "scanner_dialog/status_texts.h"
+#include "ui_common/net_helper_texts.h"
 #include "tests/scanner_dialog/main_dialog_fixture.h"
 #include "vendor_directory/vendor_lookup.h"
 
@@ -71,6 +73,32 @@ TEST_F(MainDialogTest, StartsWithLocalRowsRangeAndLevelFive) {
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_TRUE(exits.empty());
 }
+
+// Without privileges the status line says so once at start, naming a
+// helper that was left unstarted as unsafe; with them it shows the level.
+struct NoticeCase {
+  const char* name;
+  platform::NetMeans means;
+  bool helperUnsafe;
+  const char* status;
+};
+
+class StartNoticeTest : public MainDialogFixture, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(StartNoticeTest, StatusLineSaysHowTheNetworkIsReached) {
+  services.netMeans = [] { return GetParam().means; };
+  services.helperRefusedAsUnsafe = [] { return GetParam().helperUnsafe; };
+  StartDialog({kLan1});
+  EXPECT_EQ(Text(kStatusTextId), QString::fromUtf8(GetParam().status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Means, StartNoticeTest,
+    testing::Values(NoticeCase{"Privileged", platform::NetMeans::kPrivileged, false, kLevel5Status},
+                    NoticeCase{"ThroughTheHelper", platform::NetMeans::kHelper, false, kLevel5Status},
+                    NoticeCase{"Unprivileged", platform::NetMeans::kUnprivileged, false, kUnprivilegedNotice},
+                    NoticeCase{"HelperLeftUnsafe", platform::NetMeans::kUnprivileged, true, ui_common::kHelperUnsafeText}),
+    [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainDialogTest, AFailedArpQueryWarnsAndLeavesItsRowOut) {
   StartDialog({{"198.18.1.10", nullptr, "255.255.255.0"}, kLan2});

@@ -81,6 +81,7 @@ TEST(StartUp, TheProgramsDialogWorksOverTheMachinesOwnServices) {
   EXPECT_EQ(Held(services.collectLocalAddresses), &host_discovery::CollectLocalAddresses);
   EXPECT_EQ(Held(services.lookupNetmask), &host_discovery::LookupNetmask);
   EXPECT_EQ(Held(services.netMeans), &platform::CurrentNetMeans);
+  EXPECT_EQ(Held(services.helperRefusedAsUnsafe), &platform::NetHelperRefusedAsUnsafe);
   EXPECT_EQ(services.hosts, &host_discovery::NetworkHostQueries());
   EXPECT_EQ(services.neighbours, &host_discovery::SystemNeighbourTable());
   EXPECT_EQ(services.scanClock, &host_discovery::SystemScanClock());
