@@ -36,15 +36,22 @@ int FlushNeighbourTable(uint32_t interfaceIndex);
 // (outside the range of the kernel's negative errno values).
 inline constexpr int kStaticEntryUnconfirmed = -1000;
 
+// AddStaticArpEntry's result when the network helper refused the entry by
+// its rules: the address already has a permanent entry with another MAC
+// (which stays), the MAC is a group or zero address, the address is the
+// machine's own or a local subnet's network or broadcast address, or the
+// helper has made as many entries as one process may.
+inline constexpr int kStaticEntryRefused = -1001;
+
 // Adds or replaces a permanent (static) entry binding ip to the MAC given as
 // text ("00-1B-21-0A-0B-0C" or with ':'), on the interface whose route
 // reaches ip. Returns 0 on success, negative on a malformed text, a
 // destination with no route, or a refused request. No shell, no tool.
 // Through the network helper (net_means.h) the address must have answered
-// the helper's ARP request with that MAC (else kStaticEntryUnconfirmed), an
+// the helper's ARP request with that MAC (else kStaticEntryUnconfirmed); an
 // existing permanent entry is never changed to another MAC, and group or
 // zero MACs, the machine's own and its subnets' network and broadcast
-// addresses are refused.
+// addresses are refused (kStaticEntryRefused for each).
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText);
 
 // Puts a saved static entry back exactly as it was read: its address, its
