@@ -7,7 +7,6 @@
 #include "host_discovery/scan_rules.h"
 #include "platform/wire/arp_packet.h"
 #include "platform/network/neighbour_table.h"
-#include "platform/network/netlink_errors.h"
 
 namespace host_discovery {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ int ReadNeighbourTable(std::vector<NeighbourRow>& rows);
 // (net_means.h) only the entries the kernel learnt go; static entries stay,
 // and the scan has nothing to put back (RestoreStaticEntry).
 int FlushNeighbourTable(uint32_t interfaceIndex);
+
+// What the neighbour-table calls return when the kernel refused the request
+// for want of cap_net_admin.
+inline constexpr int kNeighbourNotPermitted = -EPERM;
+
+// True for an error of a neighbour-table call that means the process lacks
+// the privilege to change the table (EPERM or EACCES from the kernel).
+inline bool IsPermissionRefusal(int error) { return error == -EPERM || error == -EACCES; }
 
 // AddStaticArpEntry's result when the network helper refused the entry
 // because the address did not answer its ARP request with that MAC

@@ -10,7 +10,6 @@
 #include <future>
 
 #include "platform/network/neighbour_table.h"
-#include "platform/network/netlink_errors.h"
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/platform/row_printing.h"
 
