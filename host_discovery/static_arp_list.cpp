@@ -7,7 +7,6 @@
 #include "host_discovery/scan_rules.h"
 #include "platform/wire/arp_packet.h"
 #include "platform/network/neighbour_table.h"
-#include "platform/network/netlink_errors.h"
 
 namespace host_discovery {
 
@@ -17,6 +16,7 @@ constexpr const char* kMadeText = "ARP静态列表已生成";
 constexpr const char* kMadeBoxText = "ARP静态列表已生成，可用arp -a命令查看结果，跨网段地址已被排除";
 constexpr const char* kNotPermittedReason = "程序没有修改ARP缓存的权限（cap_net_admin）";
 constexpr const char* kUnconfirmedReason = "主机未以所列MAC应答本机的ARP请求";
+constexpr const char* kRefusedReason = "已有其他MAC的静态条目，或该条目不允许生成";
 constexpr const char* kOtherFailureReason = "系统拒绝了这些条目（网络接口可能已不可用）";
 
 // The scan puts a space after the address of a row that follows a refused
@@ -68,6 +68,7 @@ std::string StaticArpBoxText(const StaticArpOutcome& outcome) {
   };
   add(outcome.notPermitted, kNotPermittedReason);
   add(outcome.unconfirmed, kUnconfirmedReason);
+  add(outcome.refused, kRefusedReason);
   add(outcome.otherFailure, kOtherFailureReason);
   char text[512];
   std::snprintf(text, sizeof text,
@@ -118,6 +119,8 @@ void StaticArpList::StaticArpThread() {
       outcome.notPermitted = true;
     } else if (result == platform::kStaticEntryUnconfirmed) {
       outcome.unconfirmed = true;
+    } else if (result == platform::kStaticEntryRefused) {
+      outcome.refused = true;
     } else {
       outcome.otherFailure = true;
     }

@@ -46,6 +46,9 @@ struct StaticArpOutcome {
   bool notPermitted = false;  // some failed for want of privilege
   bool otherFailure = false;  // some failed for another reason
   bool unconfirmed = false;   // some hosts did not answer with their listed MAC
+  // some entries were refused by the rules of the network helper (an
+  // existing permanent entry with another MAC, no host's MAC or address)
+  bool refused = false;
 };
 
 // The status line and the completion box: the plain completion texts when

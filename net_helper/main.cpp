@@ -11,6 +11,7 @@
 #include "net_helper/confinement.h"
 #include "net_helper/helper_loop.h"
 #include "net_helper/process_setup.h"
+#include "platform/wire/net_helper_wire.h"
 
 int main() {
   if (!net_helper::PrepareProcess()) return 2;
@@ -20,5 +21,5 @@ int main() {
   // its end of file before any hello and does without.
   if (!sockets.ok()) return 3;
   if (!net_helper::ConfineRequestLoop()) return 4;
-  return net_helper::HelperLoop(net_helper::kPeerDescriptor, sockets).Run();
+  return net_helper::HelperLoop(platform::helper::kSocketDescriptor, sockets).Run();
 }

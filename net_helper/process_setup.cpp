@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/wire/net_helper_wire.h"
+
 namespace net_helper {
 namespace {
 
@@ -99,7 +101,8 @@ bool PrepareProcess() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!StandardDescriptorsOpen()) return false;
-  return CloseDescriptorsAbove(kPeerDescriptor) && IsSeqPacketSocket(kPeerDescriptor);
+  const int peer = platform::helper::kSocketDescriptor;
+  return CloseDescriptorsAbove(peer) && IsSeqPacketSocket(peer);
 }
 
 }  // namespace net_helper

@@ -5,10 +5,8 @@
 // and a check that the peer is what the programs hand over.
 namespace net_helper {
 
-// The descriptor on which the program hands over its end of the socket pair.
-inline constexpr int kPeerDescriptor = 3;
-
-// True when the process is ready to serve on kPeerDescriptor: an AF_UNIX
+// True when the process is ready to serve on its peer's descriptor
+// (platform::helper::kSocketDescriptor): an AF_UNIX
 // SOCK_SEQPACKET socket, and every other inherited descriptor closed
 // (close_range, or one by one on kernels without it).
 bool PrepareProcess();

@@ -31,6 +31,19 @@ RouteToHost RouteToHostOf(const rtnl::Route& answer) {
   return result;
 }
 
+RouteToHost::Kind KindOfRefusedLookup(int error) {
+  switch (-error) {
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case EACCES:
+    case EINVAL:
+    case EAGAIN:
+      return RouteToHost::kNoRoute;
+    default:
+      return RouteToHost::kLookupFailed;
+  }
+}
+
 RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
   RouteToHost failed;
   failed.kind = RouteToHost::kLookupFailed;
@@ -42,8 +55,12 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp) {
         if (std::optional<rtnl::Route> route = rtnl::ReadRoute(message)) answer = std::move(route);
       },
       &refused);
-  // The kernel's "no route" (unreachable, prohibited, blackhole) is an answer.
-  if (refused) return RouteToHost{};
+  // The kernel's "no route" is an answer; its other refusals are not.
+  if (refused) {
+    RouteToHost result;
+    result.kind = KindOfRefusedLookup(error);
+    return result;
+  }
   if (error != 0 || !answer) return failed;
   return RouteToHostOf(*answer);
 }

@@ -15,7 +15,8 @@ namespace platform {
 // How the kernel would send to one IPv4 address.
 struct RouteToHost {
   // kLookupFailed: the kernel could not be asked (no descriptor, a netlink
-  // error); every other kind is the kernel's answer.
+  // error) or refused for want of its own resources (KindOfRefusedLookup);
+  // every other kind is the kernel's answer.
   enum Kind { kOnLink, kOwnAddress, kViaGateway, kNoRoute, kLookupFailed };
   Kind kind = kNoRoute;
   int interfaceIndex = 0;  // output interface when on-link
@@ -37,6 +38,15 @@ RouteToHost LookUpRoute(RouteSocket& sock, uint32_t destIp, uint32_t sourceIp);
 // through the first path's interface, through a gateway, or no single host
 // that could answer (broadcast, multicast, blackhole, unreachable).
 RouteToHost RouteToHostOf(const rtnl::Route& answer);
+
+// What the kernel's refusal of that lookup (a negative errno) says. The
+// errors of a route that leads nowhere are its answer, kNoRoute: no route or
+// a throw route with nothing behind it (ENETUNREACH), an unreachable route
+// (EHOSTUNREACH), a prohibit route (EACCES), a blackhole route (EINVAL), a
+// throw route as the table gives it (EAGAIN); policy rules of the same kinds
+// give the same errors. Any other (ENOBUFS, ENOMEM, ...) says nothing about
+// the host: kLookupFailed.
+RouteToHost::Kind KindOfRefusedLookup(int error);
 
 // Reads one entry (RTM_GETNEIGH for ip on interfaceIndex): the entry, nothing
 // when the kernel holds none, or nothing with *error set when the query

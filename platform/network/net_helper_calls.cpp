@@ -22,9 +22,9 @@ using helper::Result;
 using std::chrono::milliseconds;
 
 // Negative results of the neighbour-table calls, as the in-process calls
-// give them (negative errno values): a malformed or refused entry, an
-// address with no on-link route, anything else.
-constexpr int kRefusedEntry = -EINVAL;
+// give them (negative errno values): a malformed entry or an unknown
+// interface, an address with no on-link route, anything else.
+constexpr int kMalformedEntry = -EINVAL;
 constexpr int kNotOnLinkEntry = -EHOSTUNREACH;
 constexpr int kFailedEntry = -EIO;
 
@@ -39,10 +39,23 @@ std::optional<Answer> Ask(NetHelperConnection& connection, helper::Request reque
   return silence;
 }
 
+// A flush the helper refuses names no interface it knows.
+int FlushResult(Result result) {
+  switch (result) {
+    case Result::kOk: return 0;
+    case Result::kRefused: return kMalformedEntry;
+    default: return kFailedEntry;
+  }
+}
+
+// An entry the helper refuses broke one of its rules (an administrator's
+// entry with another MAC, no host's MAC or address, its cap): a result of
+// its own, so that the static-ARP list names that reason and not a failing
+// interface. A lasting busy stays a failure.
 int EntryResult(Result result) {
   switch (result) {
     case Result::kOk: return 0;
-    case Result::kRefused: return kRefusedEntry;
+    case Result::kRefused: return kStaticEntryRefused;
     case Result::kNotOnLink: return kNotOnLinkEntry;
     case Result::kUnconfirmed: return kStaticEntryUnconfirmed;
     default: return kFailedEntry;
@@ -136,15 +149,15 @@ std::optional<int> FlushThroughHelper(NetHelperConnection& connection, uint32_t 
   const std::optional<Answer> answer =
       AskUntilServed(connection, {0, helper::FlushRequest{interfaceIndex}}, kTableWorkBound);
   if (!answer) return std::nullopt;
-  return EntryResult(answer->result);
+  return FlushResult(answer->result);
 }
 
 std::optional<int> AddStaticThroughHelper(NetHelperConnection& connection, const std::string& ipText,
                                           const std::string& macText) {
   in_addr ip{};
-  if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return kRefusedEntry;
+  if (inet_pton(AF_INET, ipText.c_str(), &ip) != 1) return kMalformedEntry;
   const std::optional<MacAddress> mac = ParseMacText(macText);
-  if (!mac) return kRefusedEntry;
+  if (!mac) return kMalformedEntry;
   const std::optional<Answer> answer =
       AskUntilServed(connection, {0, helper::AddPermanentRequest{ip.s_addr, *mac}}, kTableWorkBound);
   if (!answer) return std::nullopt;

@@ -4,19 +4,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/wire/net_helper_wire.h"
+
 namespace platform {
 namespace {
 
-// Where the helper expects its end of the pair (net_helper/process_setup.h).
-constexpr int kHelperDescriptor = 3;
+using helper::kSocketDescriptor;
 
 bool Trusted(uid_t owner, uid_t user) { return owner == 0 || owner == user; }
 
 bool OthersMayWrite(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
-// A duplicate above the places the child fills (0, 1, 3), so that moving
-// one descriptor into place never overwrites another.
-UniqueFd AbovePlaces(int fd) { return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, kHelperDescriptor + 1)); }
+// A duplicate above the places the child fills (0, 1 and the helper's
+// socket), so that moving one descriptor into place never overwrites another.
+UniqueFd AbovePlaces(int fd) { return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, kSocketDescriptor + 1)); }
 
 // The child between fork and exec: the parent has other threads, so only
 // async-signal-safe calls, and every signal is blocked on entry.
@@ -24,10 +25,10 @@ UniqueFd AbovePlaces(int fd) { return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, kHelpe
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);  // KILL, STOP: EINVAL
-  if (dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(socketEnd, kHelperDescriptor) < 0) _exit(127);
+  if (dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(socketEnd, kSocketDescriptor) < 0) _exit(127);
   // A descriptor some library opened without O_CLOEXEC does not pass
   // either. Before Linux 5.11 this fails, and the helper closes them itself.
-  close_range(kHelperDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  close_range(kSocketDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -44,9 +44,10 @@ struct CheckedHelperFile {
 CheckedHelperFile OpenHelperFile(const std::string& path, uid_t user);
 
 // Starts the opened file (execveat, AT_EMPTY_PATH) in a new process: no
-// shell, an empty environment, `socketEnd` as its descriptor 3, /dev/null as
-// descriptors 0 and 1, descriptor 2 as ours, no other descriptor, default
-// signal dispositions and an empty signal mask. The child's pid, or -1 when
+// shell, an empty environment, `socketEnd` as its descriptor 3
+// (helper::kSocketDescriptor), /dev/null as descriptors 0 and 1, descriptor
+// 2 as ours, no other descriptor, default signal dispositions and an empty
+// signal mask. The child's pid, or -1 when
 // no process could be made; a file that cannot be executed ends the child
 // at once with 127 (it closes its end of the socket, which the caller sees).
 pid_t StartHelperFile(int file, int socketEnd);

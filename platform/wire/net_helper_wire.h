@@ -15,6 +15,10 @@
 
 namespace platform::helper {
 
+// The descriptor on which a started helper finds its end of the socket
+// pair: the program puts it there, the helper serves on it.
+inline constexpr int kSocketDescriptor = 3;
+
 inline constexpr uint32_t kMagic = 0x484E544C;  // "LTNH" as the record's first four bytes
 // 2: the permanent-entry record names no interface and carries an Ethernet
 // address only.

@@ -5,11 +5,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <future>
 
 #include "platform/network/neighbour_table.h"
-#include "platform/network/netlink_errors.h"
 #include "tests/host_discovery/scan_fakes.h"
 #include "tests/platform/row_printing.h"
 
@@ -140,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EveryReason", {0, 3, true, true, true}, "ARP静态列表有3条未能生成",
                  "ARP静态列表有3条未能生成（共3条），原因：程序没有修改ARP缓存的权限（cap_net_admin）；"
                  "主机未以所列MAC应答本机的ARP请求；系统拒绝了这些条目（网络接口可能已不可用）。"
-                 "可用arp -a命令查看结果，跨网段地址已被排除"}),
+                 "可用arp -a命令查看结果，跨网段地址已被排除"},
+        TextCase{"RefusedByTheHelpersRules", {5, 1, false, false, false, true}, "ARP静态列表有1条未能生成",
+                 "ARP静态列表有1条未能生成（共6条），原因：已有其他MAC的静态条目，或该条目不允许生成。"
+                 "可用arp -a命令查看结果，跨网段地址已被排除"},
+        TextCase{"EveryReasonWithTheHelpersRules", {0, 4, true, true, true, true}, "ARP静态列表有4条未能生成",
+                 "ARP静态列表有4条未能生成（共4条），原因：程序没有修改ARP缓存的权限（cap_net_admin）；"
+                 "主机未以所列MAC应答本机的ARP请求；已有其他MAC的静态条目，或该条目不允许生成；"
+                 "系统拒绝了这些条目（网络接口可能已不可用）。可用arp -a命令查看结果，跨网段地址已被排除"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 const std::string kDisableAll =
@@ -210,6 +217,22 @@ TEST_F(StaticArpRun, AnUnconfirmedHostIsCountedWithItsOwnReason) {
   EXPECT_EQ(log[3],
             "warning ARP静态列表有1条未能生成（共2条），原因：主机未以所列MAC应答本机的ARP请求。"
             "可用arp -a命令查看结果，跨网段地址已被排除");
+}
+
+// The helper refused an entry by its rules (here: an administrator's entry
+// with another MAC): its own reason, not a failing interface, beside a
+// failure of another kind.
+TEST_F(StaticArpRun, AnEntryRefusedByTheHelpersRulesIsCountedWithItsOwnReason) {
+  neighbours.addResults["198.18.1.20"] = platform::kStaticEntryRefused;
+  neighbours.addResults["198.18.2.20"] = -EIO;
+  Run();
+  EXPECT_EQ(neighbours.Calls().size(), 2u);
+  const std::vector<std::string> log = dialog.Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[2], "text 1022 ARP静态列表有2条未能生成");
+  EXPECT_EQ(log[3],
+            "warning ARP静态列表有2条未能生成（共2条），原因：已有其他MAC的静态条目，或该条目不允许生成；"
+            "系统拒绝了这些条目（网络接口可能已不可用）。可用arp -a命令查看结果，跨网段地址已被排除");
 }
 
 // A second click that arrives before the run has disabled the button.

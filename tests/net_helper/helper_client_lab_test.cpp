@@ -63,7 +63,8 @@ class ThroughHelper : public testing::Test {
   }
   static void Forget() {
     platform::RouteSocket nl;
-    for (const char* a : {netlab::kFreeLan1, netlab::kFreeLan3, netlab::kAlpha.ip, netlab::kSilentLan1}) {
+    for (const char* a :
+         {netlab::kFreeLan1, netlab::kFreeLan3, netlab::kAlpha.ip, netlab::kSilentLan1, netlab::kRouterLan1.ip}) {
       platform::DeleteNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(a));
     }
   }
@@ -165,6 +166,39 @@ TEST_F(ThroughHelper, TheStaticListNamesAHostThatNeverAnswered) {
   ASSERT_TRUE(made.has_value());
   EXPECT_EQ(made->type, platform::kNeighbourStatic);
   EXPECT_FALSE(arplab::RowFor(Ip(netlab::kSilentLan1)).has_value());
+}
+
+// An administrator's permanent entry for the router with another MAC stays:
+// the helper refuses the router's row, and the list names its rule, not a
+// failing interface.
+TEST_F(ThroughHelper, TheStaticListNamesAnEntryTheHelperRefused) {
+  constexpr const char* kAdministratorsMac = "02-4C-54-01-00-01";  // held by no lab host
+  const std::optional<platform::MacAddress> mac = platform::ParseMacText(kAdministratorsMac);
+  ASSERT_TRUE(mac.has_value());
+  platform::RouteSocket nl;
+  ASSERT_EQ(platform::AddPermanentNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(netlab::kRouterLan1.ip),
+                                            mac->data(), static_cast<uint32_t>(mac->size())),
+            0);
+  scanfake::FakeDialog dialog;
+  dialog.AddRow({"本机", netlab::kScannerLan1.ip, netlab::kScannerLan1.mac, "scanner", "maker"});
+  dialog.AddRow({"1.", netlab::kRouterLan1.ip, netlab::kRouterLan1.mac, "router", "maker"});
+  dialog.AddRow({"2.", netlab::kAlpha.ip, netlab::kAlpha.mac, "alpha", "maker"});
+  const host_discovery::LocalInterfaceTable interfaces = scanfake::TwoInterfaces();
+  host_discovery::StaticArpList list({&dialog, &host_discovery::SystemNeighbourTable(), &interfaces});
+  ASSERT_TRUE(list.Start());
+  list.WaitForThread();
+  const std::vector<std::string> log = dialog.Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3],
+            "warning ARP静态列表有1条未能生成（共2条），原因：已有其他MAC的静态条目，或该条目不允许生成。"
+            "可用arp -a命令查看结果，跨网段地址已被排除");
+  const auto kept = arplab::RowFor(Ip(netlab::kRouterLan1.ip));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->type, platform::kNeighbourStatic);
+  EXPECT_EQ(MacText(kept->physAddr), kAdministratorsMac);
+  const auto made = arplab::RowFor(Ip(netlab::kAlpha.ip));
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->type, platform::kNeighbourStatic);
 }
 
 // A level-5 scan's worth of probes at once, each on its own thread as the

@@ -1,6 +1,6 @@
 #pragma once
 // The network helper as its tests start it: the built binary with the test's
-// end of a socket pair as its descriptor 3, records written and read by
+// end of a socket pair as its socket descriptor (3), records written and read by
 // hand, so that tests can send what no program would.
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -72,7 +72,8 @@ class HelperProcess {
     pid_ = fork();
     if (pid_ == 0) {
       // dup2 clears close-on-exec on the copies (and fcntl where it is none).
-      if (pair[1] == 3 ? fcntl(3, F_SETFD, 0) != 0 : dup2(pair[1], 3) != 3) _exit(120);
+      const int place = platform::helper::kSocketDescriptor;
+      if (pair[1] == place ? fcntl(place, F_SETFD, 0) != 0 : dup2(pair[1], place) != place) _exit(120);
       if (inherited >= 0 && dup2(inherited, 7) != 7) _exit(121);
       if (!filter.Install()) _exit(122);
       execve(LANTROVA_NET_HELPER, argv, envp);
@@ -82,18 +83,18 @@ class HelperProcess {
     fd_ = pair[0];
   }
 
-  // Starts the helper; `descriptor3` replaces the socket pair when given
-  // (for a helper started the wrong way). `environment` ("NAME=value") is
+  // Starts the helper; `otherDescriptor`, when given, is handed over in
+  // place of the socket pair (for a helper started the wrong way). `environment` ("NAME=value") is
   // all it gets, empty as the programs give it unless a test says
   // otherwise; `output`, when given, receives its stdout and stderr.
-  explicit HelperProcess(std::optional<int> descriptor3 = std::nullopt, std::vector<std::string> environment = {},
+  explicit HelperProcess(std::optional<int> otherDescriptor = std::nullopt, std::vector<std::string> environment = {},
                          int output = -1) {
     int pair[2] = {-1, -1};
-    if (!descriptor3 && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
-    const int theirs = descriptor3 ? *descriptor3 : pair[1];
+    if (!otherDescriptor && socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return;
+    const int theirs = otherDescriptor ? *otherDescriptor : pair[1];
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+    posix_spawn_file_actions_adddup2(&actions, theirs, platform::helper::kSocketDescriptor);
     if (output >= 0) {
       posix_spawn_file_actions_adddup2(&actions, output, 1);
       posix_spawn_file_actions_adddup2(&actions, output, 2);
@@ -105,7 +106,7 @@ class HelperProcess {
     envp.push_back(nullptr);
     if (posix_spawn(&pid_, LANTROVA_NET_HELPER, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (!descriptor3) {
+    if (!otherDescriptor) {
       close(pair[1]);
       fd_ = pair[0];
     }

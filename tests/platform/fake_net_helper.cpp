@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kPeer = 3;
+using platform::helper::kSocketDescriptor;
 
 std::string LinkTarget(const std::string& link) {
   char target[PATH_MAX];
@@ -63,10 +63,10 @@ int main(int, char** argv) {
                              " ignored=" + StatusField("SigIgn");
 
   const auto hello = platform::helper::WriteAnswer(platform::helper::Answer{});
-  if (send(kPeer, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) return 2;
-  if (send(kPeer, report.data(), report.size(), MSG_NOSIGNAL) < 0) return 2;
+  if (send(kSocketDescriptor, hello.data(), hello.size(), MSG_NOSIGNAL) < 0) return 2;
+  if (send(kSocketDescriptor, report.data(), report.size(), MSG_NOSIGNAL) < 0) return 2;
   char sink[256];
-  while (recv(kPeer, sink, sizeof sink, 0) > 0) {
+  while (recv(kSocketDescriptor, sink, sizeof sink, 0) > 0) {
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -267,6 +268,33 @@ TEST_F(TableThroughHelper, AnUnconfirmedEntryHasAResultOfItsOwn) {
   list.join();
   EXPECT_EQ(entry, kStaticEntryUnconfirmed);
 }
+
+// Each answer of the helper to an entry as the call's result: a refusal by
+// its rules and a host that did not confirm have results of their own, apart
+// from the kernel's errno values of the in-process call.
+struct EntryMapping {
+  const char* name;
+  Result answer;
+  int entry;
+};
+
+class EntryThroughHelper : public TableThroughHelper, public testing::WithParamInterface<EntryMapping> {};
+
+TEST_P(EntryThroughHelper, GivesTheCallsResult) {
+  int entry = 1;
+  std::thread list([&] { entry = AddStaticArpEntry("198.18.1.1", "02-4C-54-01-00-01"); });
+  fake_.Send(AnswerFor(fake_.Next(), GetParam().answer));
+  list.join();
+  EXPECT_EQ(entry, GetParam().entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EntryThroughHelper,
+                         testing::Values(EntryMapping{"Made", Result::kOk, 0},
+                                         EntryMapping{"RefusedByItsRules", Result::kRefused, kStaticEntryRefused},
+                                         EntryMapping{"Unconfirmed", Result::kUnconfirmed, kStaticEntryUnconfirmed},
+                                         EntryMapping{"NotOnLink", Result::kNotOnLink, -EHOSTUNREACH},
+                                         EntryMapping{"Failed", Result::kFailed, -EIO}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The helper's flush removed no permanent entry: a restore asks it nothing
 // and succeeds; the next request the helper sees is the next call's.

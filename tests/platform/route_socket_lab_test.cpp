@@ -47,7 +47,7 @@ class RouteSocketLab : public testing::Test {
   }
   void Clean() {
     for (int i = 0; i < kEntries; ++i) platform::DeleteNeighbour(sock_, eth1_, EntryAddress(i));
-    testing_support::RunCommand({"ip", "route", "del", "unreachable", kUnreachableNet});
+    testing_support::RunCommand({"ip", "route", "del", kUnreachableNet});  // of any type
   }
 
   platform::RouteSocket sock_;
@@ -109,6 +109,18 @@ TEST_F(RouteSocketLab, KernelRefusalsAreAnswers) {
   // A route the kernel answers "unreachable": no route, not a failed lookup.
   ASSERT_EQ(testing_support::RunCommand({"ip", "route", "add", "unreachable", kUnreachableNet}), 0);
   EXPECT_EQ(platform::LookUpRoute(sock_, Ip(kUnreachableHost), 0).kind, platform::RouteToHost::kNoRoute);
+  EXPECT_EQ(platform::LookUpRoute(sock_, Ip(netlab::kAlpha.ip), 0).kind, platform::RouteToHost::kOnLink);
+}
+
+// Every kind of route that leads nowhere, as "ip route get" meets it: the
+// kernel's answer (no route), not a failed lookup. A throw route with
+// nothing behind it reads as no route at all.
+TEST_F(RouteSocketLab, EveryRouteThatLeadsNowhereIsAnAnswer) {
+  for (const char* type : {"unreachable", "prohibit", "blackhole", "throw"}) {
+    ASSERT_EQ(testing_support::RunCommand({"ip", "route", "add", type, kUnreachableNet}), 0) << type;
+    EXPECT_EQ(platform::LookUpRoute(sock_, Ip(kUnreachableHost), 0).kind, platform::RouteToHost::kNoRoute) << type;
+    ASSERT_EQ(testing_support::RunCommand({"ip", "route", "del", type, kUnreachableNet}), 0) << type;
+  }
   EXPECT_EQ(platform::LookUpRoute(sock_, Ip(netlab::kAlpha.ip), 0).kind, platform::RouteToHost::kOnLink);
 }
 

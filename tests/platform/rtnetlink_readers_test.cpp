@@ -10,6 +10,7 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -190,6 +191,36 @@ INSTANTIATE_TEST_SUITE_P(
                   Route(RTN_UNICAST, kDestination + Attr(RTA_MULTIPATH, netlinkbytes::NextHop(4, {}) +
                                                                           netlinkbytes::NextHop(3, Attr(RTA_GATEWAY, Ip("198.18.2.1"))))),
                   RouteToHost::kOnLink, 4, "0.0.0.0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The kernel's refusal of a route lookup: the errors of a route that leads
+// nowhere answer for the host; any other is a lookup that failed, so that
+// the address counts as not probed instead of having no route.
+struct RefusalCase {
+  const char* name;
+  int error;
+  RouteToHost::Kind kind;
+};
+
+class RefusedLookup : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedLookup, IsAnAnswerOnlyForARouteThatLeadsNowhere) {
+  EXPECT_EQ(KindOfRefusedLookup(GetParam().error), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, RefusedLookup,
+    testing::Values(RefusalCase{"NoRouteOrThrow", -ENETUNREACH, RouteToHost::kNoRoute},
+                    RefusalCase{"Unreachable", -EHOSTUNREACH, RouteToHost::kNoRoute},
+                    RefusalCase{"Prohibit", -EACCES, RouteToHost::kNoRoute},
+                    RefusalCase{"Blackhole", -EINVAL, RouteToHost::kNoRoute},
+                    RefusalCase{"ThrowAsTheTableGivesIt", -EAGAIN, RouteToHost::kNoRoute},
+                    RefusalCase{"KernelOutOfBuffers", -ENOBUFS, RouteToHost::kLookupFailed},
+                    RefusalCase{"KernelOutOfMemory", -ENOMEM, RouteToHost::kLookupFailed},
+                    RefusalCase{"NotPermitted", -EPERM, RouteToHost::kLookupFailed},
+                    RefusalCase{"NoSuchDevice", -ENODEV, RouteToHost::kLookupFailed},
+                    RefusalCase{"AnswerTooLarge", -EMSGSIZE, RouteToHost::kLookupFailed},
+                    RefusalCase{"PositiveValue", EHOSTUNREACH, RouteToHost::kLookupFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RouteReader, ReadsTableMetricAndEveryPath) {
