@@ -90,11 +90,22 @@ for row in "${cases[@]}"; do
   fi
 done
 
-# A table that names a folder without a line of its own is refused.
-printf '%s\n' 'platform: platfrom' >"$work/typo.txt"
+# A table that names a folder without a line of its own is refused, and
+# the message names it. The table has a line for every folder of the base
+# tree, which passes it without the misspelt name: only the name can fail.
+printf '%s\n' 'platform/wire:' 'platform/network: platform/wire' 'host_discovery: platform/wire' \
+  'window_scanner: platform/wire' >"$work/good.txt"
+printf '%s\n' 'platform/wire:' 'platform/network: platform/wire' 'host_discovery: platform/wire' \
+  'window_scanner: platform/wire platfrom' >"$work/typo.txt"
 rm -rf "$tree" && base_tree "$tree"
-if "$check" --table "$work/typo.txt" "$tree" >/dev/null 2>&1; then
+if ! out=$("$check" --table "$work/good.txt" "$tree" 2>&1); then
+  echo "FAILED: the base tree fails the table without the misspelt folder: $out"
+  failures=$((failures + 1))
+elif out=$("$check" --table "$work/typo.txt" "$tree" 2>&1); then
   echo "FAILED: a table with a misspelt folder was accepted"
+  failures=$((failures + 1))
+elif [[ $out != *platfrom* ]]; then
+  echo "FAILED: the refusal of a misspelt table does not name the folder: $out"
   failures=$((failures + 1))
 fi
 
