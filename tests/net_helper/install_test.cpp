@@ -1,9 +1,9 @@
 // scripts/install into prefixes of the test's own: the helper root-owned,
 // group lantrova, mode 0750, exactly cap_net_admin and cap_net_raw in its
 // permitted set and nothing effective or inheritable; the programs with no
-// capabilities at all; a prefix that anyone but root may write, or DESTDIR,
-// refused before anything is installed or made; an existing group reused
-// and named.
+// capabilities at all; a prefix that anyone but root may write, DESTDIR, or
+// a sanitizer or fuzz build tree refused before anything is installed or
+// made; an existing group reused and named.
 //
 // Needs root (the script sets owners and capabilities), and runs where its
 // changes are its own: in a mount namespace of the process's own, /etc is
@@ -92,10 +92,11 @@ struct ScriptRun {
 };
 
 // The script with this process's environment without DESTDIR, plus extra
-// entries.
-ScriptRun RunInstall(const fs::path& prefix, const std::vector<std::string>& extraEnvironment = {}) {
+// entries, on the build tree this test was built in unless told another.
+ScriptRun RunInstall(const fs::path& prefix, const std::vector<std::string>& extraEnvironment = {},
+                     const fs::path& build = LANTROVA_BUILD_DIR) {
   std::vector<std::string> args = {LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix.string(),
-                                   "--build-dir", LANTROVA_BUILD_DIR};
+                                   "--build-dir", build.string()};
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "DESTDIR=", 8) != 0) environment.emplace_back(*entry);
@@ -246,26 +247,49 @@ TEST_F(InstallScript, AnExistingGroupThatIsNoSystemGroupIsReusedWithAWarning) {
   EXPECT_EQ(info.st_gid, 4242u);
 }
 
-// What makes a prefix unsafe, or the install a staged one: refused before
-// anything is installed or any group made.
+// What makes a prefix unsafe, the install a staged one or the build tree
+// one whose helper must not get capabilities: refused before anything is
+// installed or any group made.
 struct RefusalCase {
   const char* name;
   // Arranges the prefix inside the folder `top`; gives the prefix.
   std::function<fs::path(const fs::path& top)> arrange;
   std::vector<std::string> environment;
   const char* says;
+  // Arranges a build tree of the case's own in the empty folder given; none:
+  // the tree this test was built in.
+  std::function<void(const fs::path& build)> buildTree = nullptr;
 };
 
 class InstallRefusal : public InstallScript, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(InstallRefusal, RefusesAndInstallsNothing) {
   const fs::path prefix = GetParam().arrange(prefix_);
-  const ScriptRun run = RunInstall(prefix, GetParam().environment);
+  fs::path build = LANTROVA_BUILD_DIR;
+  if (GetParam().buildTree) {
+    build = prefix_.string() + "-build";  // beside the prefix, not in it
+    fs::create_directory(build);
+    GetParam().buildTree(build);
+  }
+  const ScriptRun run = RunInstall(prefix, GetParam().environment, build);
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
   EXPECT_EQ(FilesUnder(prefix_), std::vector<std::string>{});
   EXPECT_EQ(FilesUnder(kStage), std::vector<std::string>{});
   EXPECT_EQ(Lantrova(), nullptr) << "the group was made";
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// A build tree whose cache holds these lines; what it would install does
+// not matter, since the script reads the cache first.
+std::function<void(const fs::path&)> TreeWithCache(std::string lines) {
+  return [lines](const fs::path& build) { WriteFile(build / "CMakeCache.txt", lines); };
 }
 
 fs::path Folder(const fs::path& path, mode_t mode, uid_t owner = 0) {
@@ -300,7 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {}, "refusing"},
         RefusalCase{"Destdir", [](const fs::path& top) { return top / "prefix"; },
-                    {std::string("DESTDIR=") + kStage}, "DESTDIR"}),
+                    {std::string("DESTDIR=") + kStage}, "DESTDIR"},
+        // Its helper has no system-call filter, and the sanitizer's runtime
+        // reads the environment before main.
+        RefusalCase{"SanitizerBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
+                    TreeWithCache("LANTROVA_FUZZERS:BOOL=OFF\nLANTROVA_SANITIZE:STRING=address\n")},
+        RefusalCase{"FuzzBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
+                    TreeWithCache("LANTROVA_FUZZERS:BOOL=ON\nLANTROVA_SANITIZE:STRING=\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
