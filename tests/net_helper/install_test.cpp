@@ -1,9 +1,10 @@
 // scripts/install into prefixes of the test's own: the helper root-owned,
 // group lantrova, mode 0750, exactly cap_net_admin and cap_net_raw in its
 // permitted set and nothing effective or inheritable; the programs with no
-// capabilities at all; a prefix that anyone but root may write, DESTDIR, or
-// a sanitizer or fuzz build tree refused before anything is installed or
-// made; an existing group reused and named.
+// capabilities at all; a prefix that anyone but root may write, DESTDIR, a
+// sanitizer or fuzz build tree, or a build that installs other files than
+// the three programs refused before anything is installed or made; an
+// existing group reused and named.
 //
 // Needs root (the script sets owners and capabilities), and runs where its
 // changes are its own: in a mount namespace of the process's own, /etc is
@@ -247,9 +248,10 @@ TEST_F(InstallScript, AnExistingGroupThatIsNoSystemGroupIsReusedWithAWarning) {
   EXPECT_EQ(info.st_gid, 4242u);
 }
 
-// What makes a prefix unsafe, the install a staged one or the build tree
-// one whose helper must not get capabilities: refused before anything is
-// installed or any group made.
+// What makes a prefix unsafe, the install a staged one, or the build tree
+// one whose helper must not get capabilities or whose install the script
+// cannot place whole: refused before anything is installed or any group
+// made.
 struct RefusalCase {
   const char* name;
   // Arranges the prefix inside the folder `top`; gives the prefix.
@@ -292,6 +294,18 @@ std::function<void(const fs::path&)> TreeWithCache(std::string lines) {
   return [lines](const fs::path& build) { WriteFile(build / "CMakeCache.txt", lines); };
 }
 
+// A plain build tree whose install puts the named programs of the real
+// tree under the prefix's bin/, then runs the extra CMake lines.
+std::function<void(const fs::path&)> TreeInstalling(std::vector<std::string> programs, std::string extra) {
+  return [programs, extra](const fs::path& build) {
+    WriteFile(build / "CMakeCache.txt", "LANTROVA_FUZZERS:BOOL=OFF\nLANTROVA_SANITIZE:STRING=\n");
+    std::string script = "file(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES";
+    for (const std::string& program : programs) script += " \"" LANTROVA_BUILD_DIR "/bin/" + program + "\"";
+    WriteFile(build / "cmake_install.cmake", script + ")\n" + extra + "\n");
+  };
+}
+const std::vector<std::string> kPrograms = {"Lantrova", "Lantrova005", "lantrova-net-helper"};
+
 fs::path Folder(const fs::path& path, mode_t mode, uid_t owner = 0) {
   fs::create_directories(path);
   chmod(path.c_str(), mode);
@@ -330,7 +344,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SanitizerBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
                     TreeWithCache("LANTROVA_FUZZERS:BOOL=OFF\nLANTROVA_SANITIZE:STRING=address\n")},
         RefusalCase{"FuzzBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
-                    TreeWithCache("LANTROVA_FUZZERS:BOOL=ON\nLANTROVA_SANITIZE:STRING=\n")}),
+                    TreeWithCache("LANTROVA_FUZZERS:BOOL=ON\nLANTROVA_SANITIZE:STRING=\n")},
+        // What the script would not place: refused before the programs take
+        // their names.
+        RefusalCase{"BuildInstallsAnotherFile", [](const fs::path& top) { return top / "prefix"; }, {},
+                    "does not place: share/lantrova/notes.txt",
+                    TreeInstalling(kPrograms, "file(WRITE \"${CMAKE_INSTALL_PREFIX}/share/lantrova/notes.txt\" x)")},
+        RefusalCase{"BuildInstallsALink", [](const fs::path& top) { return top / "prefix"; }, {},
+                    "does not place: bin/lantrova",
+                    TreeInstalling(kPrograms,
+                                   "file(CREATE_LINK Lantrova \"${CMAKE_INSTALL_PREFIX}/bin/lantrova\" SYMBOLIC)")},
+        RefusalCase{"BuildLacksAProgram", [](const fs::path& top) { return top / "prefix"; }, {},
+                    "no regular file bin/Lantrova005", TreeInstalling({"Lantrova", "lantrova-net-helper"}, "")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
