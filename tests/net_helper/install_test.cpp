@@ -1,10 +1,10 @@
 // scripts/install into prefixes of the test's own: the helper root-owned,
 // group lantrova, mode 0750, exactly cap_net_admin and cap_net_raw in its
 // permitted set and nothing effective or inheritable; the programs with no
-// capabilities at all; a prefix that anyone but root may write, DESTDIR, a
-// sanitizer or fuzz build tree, or a build that installs other files than
-// the three programs refused before anything is installed or made; an
-// existing group reused and named.
+// capabilities at all; a prefix that anyone but root may write or that lies
+// on a file system mounted nosuid, DESTDIR, a sanitizer or fuzz build tree,
+// or a build that installs other files than the three programs refused
+// before anything is installed or made; an existing group reused and named.
 //
 // Needs root (the script sets owners and capabilities), and runs where its
 // changes are its own: in a mount namespace of the process's own, /etc is
@@ -337,6 +337,14 @@ INSTANTIATE_TEST_SUITE_P(
                       return top / "link" / "prefix";
                     },
                     {}, "refusing"},
+        // File capabilities never take effect there.
+        RefusalCase{"NosuidMount",
+                    [](const fs::path& top) {
+                      const fs::path mountPoint = Folder(top / "nosuid", 0755);
+                      EXPECT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID, "mode=0755"), 0);
+                      return mountPoint / "prefix";
+                    },
+                    {}, "mounted nosuid"},
         RefusalCase{"Destdir", [](const fs::path& top) { return top / "prefix"; },
                     {std::string("DESTDIR=") + kStage}, "DESTDIR"},
         // Its helper has no system-call filter, and the sanitizer's runtime
