@@ -10,9 +10,12 @@
 // changes are its own: in a mount namespace of the process's own, /etc is
 // overlaid by a writable layer (groupadd replaces group and gshadow by
 // renaming new files over them, which a bind mount of each file would
-// refuse) and /tmp is a fresh file system that only root may write, which
-// holds the prefixes. The machine's group and user files, read through a
-// descriptor of its /etc taken before, are the same at the end of each case.
+// refuse), and a fresh file system that only root may write, on a folder
+// made for it under /run, holds that layer, the prefixes and the build
+// trees of the cases' own. (Not over /tmp: the source or build tree may lie
+// there.) The folder is removed when the process ends. The machine's group
+// and user files, read through a descriptor of its /etc taken before, are
+// the same at the end of each case.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -50,8 +53,13 @@ namespace fs = std::filesystem;
 using testing_support::RunCommand;
 
 constexpr uid_t kOtherUser = 65534;
+// The test's own file system: mounted in its namespace on a folder of its
+// own, made in /run, whose folders only root may write as the script wants
+// a prefix's; empty until isolated.
+fs::path privateRoot;
+
 // Where a staged install would have gone.
-constexpr const char* kStage = "/tmp/lantrova-stage";
+fs::path StagePath() { return privateRoot / "lantrova-stage"; }
 
 // The file's capabilities as the kernel stores them (security.capability).
 struct FileCapabilities {
@@ -138,7 +146,7 @@ class InstallScript : public testing::Test {
  protected:
   // Once per process: the machine's account files as they are, then the
   // namespace. Every later step of the process, the script included, sees
-  // the namespace's /etc and /tmp.
+  // the namespace's /etc and file system.
   static void SetUpTestSuite() {
     static bool tried = false;  // once, also for the derived suites
     if (geteuid() != 0 || tried) return;
@@ -149,15 +157,28 @@ class InstallScript : public testing::Test {
     isolation_ = Isolate();
   }
   static std::string Isolate() {
+    char root[] = "/run/lantrova-install-test.XXXXXX";
+    if (mkdtemp(root) == nullptr) return std::string("no folder of our own in /run: ") + std::strerror(errno);
+    privateRoot = root;
+    std::atexit(RemovePrivateRoot);
     if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "making / private failed";
-    if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=0755") != 0) return "no /tmp of our own";
-    if (mkdir("/tmp/etc-upper", 0755) != 0 || mkdir("/tmp/etc-work", 0755) != 0) return "no overlay folders";
-    if (mount("overlay", "/etc", "overlay", 0, "lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work") != 0)
+    if (mount("tmpfs", root, "tmpfs", 0, "mode=0755") != 0) return "no file system of our own";
+    const fs::path upper = privateRoot / "etc-upper";
+    const fs::path work = privateRoot / "etc-work";
+    if (mkdir(upper.c_str(), 0755) != 0 || mkdir(work.c_str(), 0755) != 0) return "no overlay folders";
+    const std::string layers = "lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + work.string();
+    if (mount("overlay", "/etc", "overlay", 0, layers.c_str()) != 0)
       return std::string("overlaying /etc: ") + std::strerror(errno);
     struct statfs etc {};
     if (statfs("/etc", &etc) != 0 || etc.f_type != OVERLAYFS_SUPER_MAGIC) return "/etc is not the overlay";
     return {};
+  }
+  // At the process's end: its file system goes with its namespace; the
+  // folder it was mounted on, made on the machine, goes too.
+  static void RemovePrivateRoot() {
+    umount2(privateRoot.c_str(), MNT_DETACH);
+    rmdir(privateRoot.c_str());
   }
 
   void SetUp() override {
@@ -170,8 +191,8 @@ class InstallScript : public testing::Test {
     if (getgrnam("lantrova") != nullptr) {
       ASSERT_EQ(RunCommand({"groupdel", "lantrova"}), 0);
     }
-    char name[] = "/tmp/lantrova-install-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = (privateRoot / "lantrova-install-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     prefix_ = name;
   }
   void TearDown() override {
@@ -256,7 +277,8 @@ struct RefusalCase {
   const char* name;
   // Arranges the prefix inside the folder `top`; gives the prefix.
   std::function<fs::path(const fs::path& top)> arrange;
-  std::vector<std::string> environment;
+  // Entries added to the script's environment (none: nothing added).
+  std::function<std::vector<std::string>()> environment;
   const char* says;
   // Arranges a build tree of the case's own in the empty folder given; none:
   // the tree this test was built in.
@@ -273,11 +295,12 @@ TEST_P(InstallRefusal, RefusesAndInstallsNothing) {
     fs::create_directory(build);
     GetParam().buildTree(build);
   }
-  const ScriptRun run = RunInstall(prefix, GetParam().environment, build);
+  const auto& environment = GetParam().environment;
+  const ScriptRun run = RunInstall(prefix, environment ? environment() : std::vector<std::string>{}, build);
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
   EXPECT_EQ(FilesUnder(prefix_), std::vector<std::string>{});
-  EXPECT_EQ(FilesUnder(kStage), std::vector<std::string>{});
+  EXPECT_EQ(FilesUnder(StagePath()), std::vector<std::string>{});
   EXPECT_EQ(Lantrova(), nullptr) << "the group was made";
 }
 
@@ -346,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {}, "mounted nosuid"},
         RefusalCase{"Destdir", [](const fs::path& top) { return top / "prefix"; },
-                    {std::string("DESTDIR=") + kStage}, "DESTDIR"},
+                    [] { return std::vector<std::string>{"DESTDIR=" + StagePath().string()}; }, "DESTDIR"},
         // Its helper has no system-call filter, and the sanitizer's runtime
         // reads the environment before main.
         RefusalCase{"SanitizerBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
