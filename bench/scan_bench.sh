@@ -9,7 +9,9 @@
 # up and tears down. Prints one line per run: wall time, peak resident
 # memory and the live hosts found against those that exist; for the engine
 # also its peak of open descriptors, and for the helper run the helper's
-# own peak memory and descriptors. The /16's design floor, addresses x 1.25 s
+# own peak memory and descriptors. A run that fails (the helper not started,
+# a tool missing, the time-out) prints FAILED, its exit status and its
+# error output instead: nothing of it was measured. The /16's design floor, addresses x 1.25 s
 # / 512 probes, is 160 s.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,8 +33,16 @@ trap cleanup EXIT
 run() {
   local tool=$1 count=$2
   shift 2
-  local out=$work/$tool.out tim=$work/$tool.time
-  "$netlab" exec "$lab" scan /usr/bin/time -v -o "$tim" timeout 1800 "$@" >"$out" 2>"$work/$tool.err" || true
+  local out=$work/$tool.out tim=$work/$tool.time err=$work/$tool.err status=0
+  "$netlab" exec "$lab" scan /usr/bin/time -v -o "$tim" timeout 1800 "$@" >"$out" 2>"$err" || status=$?
+  if ((status != 0)); then
+    local why="exit status $status"
+    ((status != 124)) || why="$why: timed out"
+    printf '%-8s %-10s FAILED (%s), its error output:\n' "$topology" "$tool" "$why"
+    sed 's/^/    /' "$err"
+    failed=1
+    return
+  fi
   local wall rss found
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$tim")
   rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$tim")
@@ -43,6 +53,7 @@ run() {
   printf '%-8s %-10s wall %-9s peak %6s MB  hosts %s/%s%s\n' "$topology" "$tool" "$wall" "$rss" "$found" "$live" "$extra"
 }
 
+failed=0
 for topology in "${topologies[@]}"; do
   # The whole LAN of the scanner, as the topology gives it.
   read -r first last cidr < <("$netlab" range "$topology") || exit 64
@@ -61,3 +72,4 @@ for topology in "${topologies[@]}"; do
   "$netlab" down "$lab" >/dev/null 2>&1 || true
   lab=
 done
+exit "$failed"

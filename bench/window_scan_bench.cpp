@@ -1,6 +1,8 @@
 // Lantrova005's scan of a lab /24 side by side with fping (and nmap's ping
 // scan): wall time and hosts found. Runs only inside a lab namespace
-// (bench/window_scan_bench.sh brings the lab up and starts it there).
+// (bench/window_scan_bench.sh brings the lab up and starts it there). A
+// reference tool that fails is printed as FAILED with its exit status and
+// error output, and the benchmark ends with 1.
 //
 //   window_scan_bench [--helper PATH] [SCREENSHOT.png [ABOUT_SCREENSHOT.png]]
 //
@@ -42,16 +44,35 @@ bool InsideLab() {
 struct Outcome {
   double seconds = 0;
   std::set<std::string> hosts;
+  std::string failure;  // why nothing was measured; empty after a good run
+  std::string errors;   // the failed tool's error output
 };
 
-Outcome RunTool(const QString& program, const QStringList& args) {
+// A reference tool's run; one that does not start, times out, crashes or
+// ends with a status above `highestGood` is a failure with its error output.
+Outcome RunTool(const QString& program, const QStringList& args, int highestGood) {
   QElapsedTimer timer;
   timer.start();
   QProcess process;
   process.start(program, args);
-  process.waitForFinished(120000);
+  const bool finished = process.waitForFinished(120000);
   Outcome outcome;
   outcome.seconds = timer.elapsed() / 1000.0;
+  if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() > highestGood) {
+    if (process.error() == QProcess::FailedToStart) {
+      outcome.failure = "not started: " + process.errorString().toStdString();
+    } else if (!finished) {
+      process.kill();
+      process.waitForFinished();
+      outcome.failure = "timed out";
+    } else if (process.exitStatus() != QProcess::NormalExit) {
+      outcome.failure = "crashed";
+    } else {
+      outcome.failure = "exit status " + std::to_string(process.exitCode());
+    }
+    outcome.errors = process.readAllStandardError().toStdString();
+    return outcome;
+  }
   for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
     const QByteArray t = line.trimmed();
     if (program == "nmap") {
@@ -90,9 +111,19 @@ Outcome RunWindowScan(const QString& screenshot, const QString& aboutShot) {
   return outcome;
 }
 
-void Print(const char* tool, const Outcome& o, const std::set<std::string>& reference) {
+void Print(const char* tool, const Outcome& o, const Outcome& reference) {
+  if (!o.failure.empty()) {
+    std::printf("%-26s FAILED (%s), its error output:\n", tool, o.failure.c_str());
+    for (const QByteArray& line : QByteArray::fromStdString(o.errors).trimmed().split('\n'))
+      std::printf("    %s\n", line.constData());
+    return;
+  }
+  if (!reference.failure.empty()) {
+    std::printf("%-26s %8.2f s %6zu hosts   missing vs fping: - (fping failed)\n", tool, o.seconds, o.hosts.size());
+    return;
+  }
   int missed = 0;
-  for (const auto& h : reference) missed += o.hosts.count(h) == 0;
+  for (const auto& h : reference.hosts) missed += o.hosts.count(h) == 0;
   std::printf("%-26s %8.2f s %6zu hosts   missing vs fping: %d\n", tool, o.seconds, o.hosts.size(),
               missed);
 }
@@ -119,19 +150,20 @@ int main(int argc, char** argv) {
   const QString range = QStringLiteral("%1.1-254").arg(kNet);
   const Outcome ours = RunWindowScan(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(),
                                      argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+  // fping ends with 1 when some address did not answer, as most do here.
   const Outcome fping = RunTool("fping", {"-a", "-q", "-g", QStringLiteral("%1.1").arg(kNet),
-                                          QStringLiteral("%1.254").arg(kNet)});
-  const Outcome nmap = RunTool("nmap", {"-sn", "-n", range});
+                                          QStringLiteral("%1.254").arg(kNet)}, 1);
+  const Outcome nmap = RunTool("nmap", {"-sn", "-n", range}, 0);
   using namespace window_scanner;
   // What the scan's own design costs: the spaced starts, then the last
   // start's probe when its address is silent (two echoes, two pauses).
   const double designSeconds =
       (254 * kProbeStartSpacingMs + kEchoAttempts * (kEchoTimeoutMs + kEchoRetryPauseMs)) / 1000.0;
   std::printf("scan of %s.1-254\n", kNet);
-  Print("Lantrova005", ours, fping.hosts);
-  Print("fping -a -g", fping, fping.hosts);
-  Print("nmap -sn -n", nmap, fping.hosts);
+  Print("Lantrova005", ours, fping);
+  Print("fping -a -g", fping, fping);
+  Print("nmap -sn -n", nmap, fping);
   std::printf("design bound for Lantrova005: %.2f s (%s)\n", designSeconds,
               ours.seconds <= designSeconds * 1.05 ? "within" : "slower");
-  return 0;
+  return fping.failure.empty() && nmap.failure.empty() ? 0 : 1;
 }

@@ -17,4 +17,12 @@ netlab=$top/tests/netlab/netlab
 trap '"$netlab" down "$lab" >/dev/null 2>&1 || true' EXIT
 NETLAB_QUIET=1 "$netlab" up "$lab" "$topology"
 [ ${#helper[@]} = 0 ] || helper+=("$(cd "$build" && pwd)/bin/lantrova-net-helper")
-"$netlab" exec "$lab" scan "$build/bench/window_scan_bench" "${helper[@]}" ${shot:+"$shot"} ${about:+"$about"}
+# Its own error output (a helper not started, a reference tool that
+# failed) goes to ours; a failure is said, not taken for a measurement.
+status=0
+"$netlab" exec "$lab" scan "$build/bench/window_scan_bench" "${helper[@]}" ${shot:+"$shot"} ${about:+"$about"} ||
+  status=$?
+if ((status != 0)); then
+  echo "window_scan_bench FAILED (exit status $status); its error output is above" >&2
+  exit "$status"
+fi

@@ -1,17 +1,21 @@
 // scripts/install into prefixes of the test's own: the helper root-owned,
 // group lantrova, mode 0750, exactly cap_net_admin and cap_net_raw in its
 // permitted set and nothing effective or inheritable; the programs with no
-// capabilities at all; a prefix that anyone but root may write, or DESTDIR,
-// refused before anything is installed or made; an existing group reused
-// and named.
+// capabilities at all; a prefix that anyone but root may write or that lies
+// on a file system mounted nosuid, DESTDIR, a sanitizer or fuzz build tree,
+// or a build that installs other files than the three programs refused
+// before anything is installed or made; an existing group reused and named.
 //
 // Needs root (the script sets owners and capabilities), and runs where its
 // changes are its own: in a mount namespace of the process's own, /etc is
 // overlaid by a writable layer (groupadd replaces group and gshadow by
 // renaming new files over them, which a bind mount of each file would
-// refuse) and /tmp is a fresh file system that only root may write, which
-// holds the prefixes. The machine's group and user files, read through a
-// descriptor of its /etc taken before, are the same at the end of each case.
+// refuse), and a fresh file system that only root may write, on a folder
+// made for it under /run, holds that layer, the prefixes and the build
+// trees of the cases' own. (Not over /tmp: the source or build tree may lie
+// there.) The folder is removed when the process ends. The machine's group
+// and user files, read through a descriptor of its /etc taken before, are
+// the same at the end of each case.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -49,8 +53,13 @@ namespace fs = std::filesystem;
 using testing_support::RunCommand;
 
 constexpr uid_t kOtherUser = 65534;
+// The test's own file system: mounted in its namespace on a folder of its
+// own, made in /run, whose folders only root may write as the script wants
+// a prefix's; empty until isolated.
+fs::path privateRoot;
+
 // Where a staged install would have gone.
-constexpr const char* kStage = "/tmp/lantrova-stage";
+fs::path StagePath() { return privateRoot / "lantrova-stage"; }
 
 // The file's capabilities as the kernel stores them (security.capability).
 struct FileCapabilities {
@@ -92,10 +101,11 @@ struct ScriptRun {
 };
 
 // The script with this process's environment without DESTDIR, plus extra
-// entries.
-ScriptRun RunInstall(const fs::path& prefix, const std::vector<std::string>& extraEnvironment = {}) {
+// entries, on the build tree this test was built in unless told another.
+ScriptRun RunInstall(const fs::path& prefix, const std::vector<std::string>& extraEnvironment = {},
+                     const fs::path& build = LANTROVA_BUILD_DIR) {
   std::vector<std::string> args = {LANTROVA_SOURCE_DIR "/scripts/install", "--prefix", prefix.string(),
-                                   "--build-dir", LANTROVA_BUILD_DIR};
+                                   "--build-dir", build.string()};
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "DESTDIR=", 8) != 0) environment.emplace_back(*entry);
@@ -136,7 +146,7 @@ class InstallScript : public testing::Test {
  protected:
   // Once per process: the machine's account files as they are, then the
   // namespace. Every later step of the process, the script included, sees
-  // the namespace's /etc and /tmp.
+  // the namespace's /etc and file system.
   static void SetUpTestSuite() {
     static bool tried = false;  // once, also for the derived suites
     if (geteuid() != 0 || tried) return;
@@ -147,15 +157,28 @@ class InstallScript : public testing::Test {
     isolation_ = Isolate();
   }
   static std::string Isolate() {
+    char root[] = "/run/lantrova-install-test.XXXXXX";
+    if (mkdtemp(root) == nullptr) return std::string("no folder of our own in /run: ") + std::strerror(errno);
+    privateRoot = root;
+    std::atexit(RemovePrivateRoot);
     if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "making / private failed";
-    if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=0755") != 0) return "no /tmp of our own";
-    if (mkdir("/tmp/etc-upper", 0755) != 0 || mkdir("/tmp/etc-work", 0755) != 0) return "no overlay folders";
-    if (mount("overlay", "/etc", "overlay", 0, "lowerdir=/etc,upperdir=/tmp/etc-upper,workdir=/tmp/etc-work") != 0)
+    if (mount("tmpfs", root, "tmpfs", 0, "mode=0755") != 0) return "no file system of our own";
+    const fs::path upper = privateRoot / "etc-upper";
+    const fs::path work = privateRoot / "etc-work";
+    if (mkdir(upper.c_str(), 0755) != 0 || mkdir(work.c_str(), 0755) != 0) return "no overlay folders";
+    const std::string layers = "lowerdir=/etc,upperdir=" + upper.string() + ",workdir=" + work.string();
+    if (mount("overlay", "/etc", "overlay", 0, layers.c_str()) != 0)
       return std::string("overlaying /etc: ") + std::strerror(errno);
     struct statfs etc {};
     if (statfs("/etc", &etc) != 0 || etc.f_type != OVERLAYFS_SUPER_MAGIC) return "/etc is not the overlay";
     return {};
+  }
+  // At the process's end: its file system goes with its namespace; the
+  // folder it was mounted on, made on the machine, goes too.
+  static void RemovePrivateRoot() {
+    umount2(privateRoot.c_str(), MNT_DETACH);
+    rmdir(privateRoot.c_str());
   }
 
   void SetUp() override {
@@ -168,8 +191,8 @@ class InstallScript : public testing::Test {
     if (getgrnam("lantrova") != nullptr) {
       ASSERT_EQ(RunCommand({"groupdel", "lantrova"}), 0);
     }
-    char name[] = "/tmp/lantrova-install-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = (privateRoot / "lantrova-install-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     prefix_ = name;
   }
   void TearDown() override {
@@ -246,27 +269,65 @@ TEST_F(InstallScript, AnExistingGroupThatIsNoSystemGroupIsReusedWithAWarning) {
   EXPECT_EQ(info.st_gid, 4242u);
 }
 
-// What makes a prefix unsafe, or the install a staged one: refused before
-// anything is installed or any group made.
+// What makes a prefix unsafe, the install a staged one, or the build tree
+// one whose helper must not get capabilities or whose install the script
+// cannot place whole: refused before anything is installed or any group
+// made.
 struct RefusalCase {
   const char* name;
   // Arranges the prefix inside the folder `top`; gives the prefix.
   std::function<fs::path(const fs::path& top)> arrange;
-  std::vector<std::string> environment;
+  // Entries added to the script's environment (none: nothing added).
+  std::function<std::vector<std::string>()> environment;
   const char* says;
+  // Arranges a build tree of the case's own in the empty folder given; none:
+  // the tree this test was built in.
+  std::function<void(const fs::path& build)> buildTree = nullptr;
 };
 
 class InstallRefusal : public InstallScript, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(InstallRefusal, RefusesAndInstallsNothing) {
   const fs::path prefix = GetParam().arrange(prefix_);
-  const ScriptRun run = RunInstall(prefix, GetParam().environment);
+  fs::path build = LANTROVA_BUILD_DIR;
+  if (GetParam().buildTree) {
+    build = prefix_.string() + "-build";  // beside the prefix, not in it
+    fs::create_directory(build);
+    GetParam().buildTree(build);
+  }
+  const auto& environment = GetParam().environment;
+  const ScriptRun run = RunInstall(prefix, environment ? environment() : std::vector<std::string>{}, build);
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
   EXPECT_EQ(FilesUnder(prefix_), std::vector<std::string>{});
-  EXPECT_EQ(FilesUnder(kStage), std::vector<std::string>{});
+  EXPECT_EQ(FilesUnder(StagePath()), std::vector<std::string>{});
   EXPECT_EQ(Lantrova(), nullptr) << "the group was made";
 }
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+// A build tree whose cache holds these lines; what it would install does
+// not matter, since the script reads the cache first.
+std::function<void(const fs::path&)> TreeWithCache(std::string lines) {
+  return [lines](const fs::path& build) { WriteFile(build / "CMakeCache.txt", lines); };
+}
+
+// A plain build tree whose install puts the named programs of the real
+// tree under the prefix's bin/, then runs the extra CMake lines.
+std::function<void(const fs::path&)> TreeInstalling(std::vector<std::string> programs, std::string extra) {
+  return [programs, extra](const fs::path& build) {
+    WriteFile(build / "CMakeCache.txt", "LANTROVA_FUZZERS:BOOL=OFF\nLANTROVA_SANITIZE:STRING=\n");
+    std::string script = "file(INSTALL DESTINATION \"${CMAKE_INSTALL_PREFIX}/bin\" TYPE PROGRAM FILES";
+    for (const std::string& program : programs) script += " \"" LANTROVA_BUILD_DIR "/bin/" + program + "\"";
+    WriteFile(build / "cmake_install.cmake", script + ")\n" + extra + "\n");
+  };
+}
+const std::vector<std::string> kPrograms = {"Lantrova", "Lantrova005", "lantrova-net-helper"};
 
 fs::path Folder(const fs::path& path, mode_t mode, uid_t owner = 0) {
   fs::create_directories(path);
@@ -299,8 +360,33 @@ INSTANTIATE_TEST_SUITE_P(
                       return top / "link" / "prefix";
                     },
                     {}, "refusing"},
+        // File capabilities never take effect there.
+        RefusalCase{"NosuidMount",
+                    [](const fs::path& top) {
+                      const fs::path mountPoint = Folder(top / "nosuid", 0755);
+                      EXPECT_EQ(mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID, "mode=0755"), 0);
+                      return mountPoint / "prefix";
+                    },
+                    {}, "mounted nosuid"},
         RefusalCase{"Destdir", [](const fs::path& top) { return top / "prefix"; },
-                    {std::string("DESTDIR=") + kStage}, "DESTDIR"}),
+                    [] { return std::vector<std::string>{"DESTDIR=" + StagePath().string()}; }, "DESTDIR"},
+        // Its helper has no system-call filter, and the sanitizer's runtime
+        // reads the environment before main.
+        RefusalCase{"SanitizerBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
+                    TreeWithCache("LANTROVA_FUZZERS:BOOL=OFF\nLANTROVA_SANITIZE:STRING=address\n")},
+        RefusalCase{"FuzzBuild", [](const fs::path& top) { return top / "prefix"; }, {}, "sanitizer or fuzz build",
+                    TreeWithCache("LANTROVA_FUZZERS:BOOL=ON\nLANTROVA_SANITIZE:STRING=\n")},
+        // What the script would not place: refused before the programs take
+        // their names.
+        RefusalCase{"BuildInstallsAnotherFile", [](const fs::path& top) { return top / "prefix"; }, {},
+                    "does not place: share/lantrova/notes.txt",
+                    TreeInstalling(kPrograms, "file(WRITE \"${CMAKE_INSTALL_PREFIX}/share/lantrova/notes.txt\" x)")},
+        RefusalCase{"BuildInstallsALink", [](const fs::path& top) { return top / "prefix"; }, {},
+                    "does not place: bin/lantrova",
+                    TreeInstalling(kPrograms,
+                                   "file(CREATE_LINK Lantrova \"${CMAKE_INSTALL_PREFIX}/bin/lantrova\" SYMBOLIC)")},
+        RefusalCase{"BuildLacksAProgram", [](const fs::path& top) { return top / "prefix"; }, {},
+                    "no regular file bin/Lantrova005", TreeInstalling({"Lantrova", "lantrova-net-helper"}, "")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,8 +2,9 @@
 # The layering check on small trees of its own: each row writes one line
 # (\n: several) into one file of a small tree and says whether the check must
 # fail, and then that it names the file and the line (the file's last). The
-# tree's CMake files define four targets; rows of the table "split" check a
-# table of its own whose folders have sub-folders.
+# tree's CMake files define four targets, each compiling a source of its
+# own folder; rows of the table "split" check a table of its own whose
+# folders have sub-folders.
 set -euo pipefail
 check=${1:?usage: check_layering_test.sh scripts/check-layering}
 work=$(mktemp -d)
@@ -39,6 +40,15 @@ cases=(
   'a system header of the same name|real|platform/network/arp.cpp|#include <linux/if_packet.h>|pass'
   'a commented-out link|real|window_scanner/CMakeLists.txt|# target_link_libraries(lantrova_window PRIVATE lantrova_discovery)|pass'
   'a program links what it may use|real|window_scanner/CMakeLists.txt|target_link_libraries(lantrova_window PRIVATE lantrova_wire)|pass'
+  'the helper compiles the programs'"'"' code by its path in the tree|real|net_helper/CMakeLists.txt|add_library(lantrova_net_helper STATIC helper_loop.cpp ${PROJECT_SOURCE_DIR}/platform/network/arp.cpp)|fail'
+  'the helper compiles the programs'"'"' code by a relative path|real|net_helper/CMakeLists.txt|add_executable(lantrova-net-helper main.cpp ../platform/network/arp.cpp)|fail'
+  'a source on the last of several lines|real|net_helper/CMakeLists.txt|add_library(lantrova_net_helper STATIC\n  helper_loop.cpp\n  ${CMAKE_SOURCE_DIR}/platform/network/arp.cpp)|fail'
+  'a source added to a program from its own folder'"'"'s path|real|window_scanner/CMakeLists.txt|target_sources(lantrova_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../host_discovery/probes.cpp)|fail'
+  'a source through a variable set before|real|net_helper/CMakeLists.txt|set(ARP_SOURCES ${PROJECT_SOURCE_DIR}/platform/network/arp.cpp)\nadd_library(lantrova_net_helper STATIC ${ARP_SOURCES})|fail'
+  'a folder compiles its own sources by path|real|net_helper/CMakeLists.txt|add_library(lantrova_net_helper STATIC helper_loop.cpp ${CMAKE_CURRENT_SOURCE_DIR}/pin_rules.cpp ../net_helper/token_bucket.cpp)|pass'
+  'a generated source in the build tree|real|window_scanner/CMakeLists.txt|add_library(lantrova_window_vendor_text STATIC ${CMAKE_CURRENT_BINARY_DIR}/generated/window_vendor_text.cpp)|pass'
+  'a source through a variable not known here|real|window_scanner/CMakeLists.txt|add_executable(${name} ${T_SOURCES})|pass'
+  'another folder'"'"'s data as a generator'"'"'s input|real|window_scanner/CMakeLists.txt|add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/text.cpp\n  COMMAND gen ${PROJECT_SOURCE_DIR}/vendor_directory/data/oui.csv\n  DEPENDS ${PROJECT_SOURCE_DIR}/vendor_directory/data/oui.csv)|pass'
   'a sub-folder uses what its line allows|split|platform/netcore/links.cpp|#include "platform/wire/record.h"|pass'
   'a sub-folder uses its sibling|split|platform/wire/record.cpp|#include "platform/netcore/links.h"|fail'
   'the helper uses a sub-folder it is not given|split|net_helper/helper_loop.cpp|#include "platform/desktop/open_url.h"|fail'
@@ -80,11 +90,22 @@ for row in "${cases[@]}"; do
   fi
 done
 
-# A table that names a folder without a line of its own is refused.
-printf '%s\n' 'platform: platfrom' >"$work/typo.txt"
+# A table that names a folder without a line of its own is refused, and
+# the message names it. The table has a line for every folder of the base
+# tree, which passes it without the misspelt name: only the name can fail.
+printf '%s\n' 'platform/wire:' 'platform/network: platform/wire' 'host_discovery: platform/wire' \
+  'window_scanner: platform/wire' >"$work/good.txt"
+printf '%s\n' 'platform/wire:' 'platform/network: platform/wire' 'host_discovery: platform/wire' \
+  'window_scanner: platform/wire platfrom' >"$work/typo.txt"
 rm -rf "$tree" && base_tree "$tree"
-if "$check" --table "$work/typo.txt" "$tree" >/dev/null 2>&1; then
+if ! out=$("$check" --table "$work/good.txt" "$tree" 2>&1); then
+  echo "FAILED: the base tree fails the table without the misspelt folder: $out"
+  failures=$((failures + 1))
+elif out=$("$check" --table "$work/typo.txt" "$tree" 2>&1); then
   echo "FAILED: a table with a misspelt folder was accepted"
+  failures=$((failures + 1))
+elif [[ $out != *platfrom* ]]; then
+  echo "FAILED: the refusal of a misspelt table does not name the folder: $out"
   failures=$((failures + 1))
 fi
 
