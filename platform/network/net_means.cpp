@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/network/net_helper_client.h"
 #include "platform/network/unique_fd.h"
@@ -54,16 +55,20 @@ bool HoldsNetworkCapabilities() {
   return true;
 }
 
+std::string HelperPathFromProgramLink(const char* text, ssize_t length, size_t capacity) {
+  if (length <= 0 || static_cast<size_t>(length) >= capacity) return {};
+  const std::string_view program(text, static_cast<size_t>(length));
+  const size_t slash = program.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  return std::string(program.substr(0, slash + 1)) + kNetHelperFileName;
+}
+
 }  // namespace detail
 
 std::string NetHelperPathBesideProgram() {
   char program[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
-  if (n <= 0) return {};
-  std::string path(program, static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1) + kNetHelperFileName;
+  const ssize_t n = readlink("/proc/self/exe", program, sizeof program);
+  return detail::HelperPathFromProgramLink(program, n, sizeof program);
 }
 
 NetMeans StartNetMeans() {

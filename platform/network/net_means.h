@@ -6,6 +6,8 @@
 // the program; else the unprivileged paths (the kernel resolves ARP, the
 // ping socket where net.ipv4.ping_group_range allows it, no flush, no
 // static entries).
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -40,7 +42,7 @@ NetMeans CurrentNetMeans();
 // The helper's fixed place: the directory of the running program as the
 // kernel reports it (/proc/self/exe), never PATH or the environment. Only a
 // file that passes OpenHelperFile's check there is started.
-// Empty when the program's path cannot be read.
+// Empty when the program's path cannot be read whole.
 std::string NetHelperPathBesideProgram();
 
 // True when ICMP datagram ("ping") sockets are open to this process
@@ -55,6 +57,11 @@ NetHelperConnection* ActiveNetHelper();
 void UseNetHelper(std::unique_ptr<NetHelperConnection> helper);
 // Whether this process holds cap_net_raw and cap_net_admin.
 bool HoldsNetworkCapabilities();
+// The helper's path beside the program whose path readlink wrote into
+// `text`, a buffer of `capacity` bytes, returning `length`. Empty on an
+// error, an empty result, a path without a folder, or a result that fills
+// the buffer: readlink cuts a longer path short without saying so.
+std::string HelperPathFromProgramLink(const char* text, ssize_t length, size_t capacity);
 }  // namespace detail
 
 }  // namespace platform

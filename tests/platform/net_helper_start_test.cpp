@@ -1,8 +1,9 @@
-// Which file a program starts as its network helper, and how: the rules
-// over the file's and its folder's owners and modes (pure), the file opened
-// without following a link and judged through its descriptor, and the
-// started process, a stand-in helper that reports what it was handed. The
-// cases that plant files of other users need root; they skip otherwise.
+// Which file a program starts as its network helper, and how: its path
+// beside the program as readlink reports it and the rules over the file's
+// and its folder's owners and modes (pure), the file opened without
+// following a link and judged through its descriptor, and the started
+// process, a stand-in helper that reports what it was handed. The cases that
+// plant files of other users need root; they skip otherwise.
 #include "platform/network/net_helper_start.h"
 
 #include <fcntl.h>
@@ -44,6 +45,38 @@ constexpr uid_t kUser = 1000;
 constexpr uid_t kOther = 1001;
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kPlanter = 65533;  // another user, who plants files for nobody
+
+// What readlink wrote and returned for the program, in a buffer of
+// `capacity` bytes; `text` may hold more than `length` bytes, as a buffer
+// readlink does not terminate does.
+struct LinkCase {
+  const char* name;
+  const char* text;
+  ssize_t length;
+  size_t capacity;
+  const char* expected;
+};
+
+class HelperPathFromProgramLinkTest : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(HelperPathFromProgramLinkTest, FindsTheHelperBesideTheProgram) {
+  const LinkCase& c = GetParam();
+  EXPECT_EQ(detail::HelperPathFromProgramLink(c.text, c.length, c.capacity), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HelperPathFromProgramLinkTest,
+    testing::Values(
+        LinkCase{"Error", "/usr/local/bin/Lantrova", -1, 64, ""},
+        LinkCase{"Empty", "/usr/local/bin/Lantrova", 0, 64, ""},
+        // 23 bytes in 23: readlink may have cut a longer path short.
+        LinkCase{"FillsTheBuffer", "/usr/local/bin/Lantrova", 23, 23, ""},
+        LinkCase{"OneByteShortOfFull", "/usr/local/bin/Lantrova", 23, 24,
+                 "/usr/local/bin/lantrova-net-helper"},
+        LinkCase{"OnlyTheReturnedBytesCount", "/opt/a/Lantrova005/opt/b/x", 18, 64, "/opt/a/lantrova-net-helper"},
+        LinkCase{"InTheRootFolder", "/Lantrova", 9, 64, "/lantrova-net-helper"},
+        LinkCase{"NoSlash", "Lantrova", 8, 64, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct stat Stat(mode_t type, mode_t permissions, uid_t owner) {
   struct stat info {};
