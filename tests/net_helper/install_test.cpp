@@ -3,8 +3,9 @@
 // permitted set and nothing effective or inheritable; the programs with no
 // capabilities at all; a prefix that anyone but root may write or that lies
 // on a file system mounted nosuid, DESTDIR, a sanitizer or fuzz build tree,
-// or a build that installs other files than the three programs refused
-// before anything is installed or made; an existing group reused and named.
+// a build that installs other files than the three programs, or a program's
+// name held by something no file may replace refused before anything is
+// installed, replaced or made; an existing group reused and named.
 //
 // Needs root (the script sets owners and capabilities), and runs where its
 // changes are its own: in a mount namespace of the process's own, /etc is
@@ -31,6 +32,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +142,20 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
     if (!it->is_directory()) files.push_back(it->path().string());
   }
   return files;
+}
+
+// Every entry under the folder but folders, sorted, a regular file with a
+// digest of its content: what a refused install leaves as it found it.
+std::vector<std::string> EntriesUnder(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const std::string& file : FilesUnder(folder)) {
+    // Only a regular file is read: opening a FIFO would wait for a writer.
+    const bool regular = fs::is_regular_file(fs::symlink_status(file));
+    entries.push_back(file + (regular ? " " + std::to_string(std::hash<std::string>{}(ReadAt(AT_FDCWD, file.c_str())))
+                                      : " (no regular file)"));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 class InstallScript : public testing::Test {
@@ -269,10 +285,10 @@ TEST_F(InstallScript, AnExistingGroupThatIsNoSystemGroupIsReusedWithAWarning) {
   EXPECT_EQ(info.st_gid, 4242u);
 }
 
-// What makes a prefix unsafe, the install a staged one, or the build tree
+// What makes a prefix unsafe, the install a staged one, the build tree
 // one whose helper must not get capabilities or whose install the script
-// cannot place whole: refused before anything is installed or any group
-// made.
+// cannot place whole, or a program's name unfit to take its file: refused
+// before anything is installed or replaced, or any group made.
 struct RefusalCase {
   const char* name;
   // Arranges the prefix inside the folder `top`; gives the prefix.
@@ -289,6 +305,7 @@ class InstallRefusal : public InstallScript, public testing::WithParamInterface<
 
 TEST_P(InstallRefusal, RefusesAndInstallsNothing) {
   const fs::path prefix = GetParam().arrange(prefix_);
+  const std::vector<std::string> before = EntriesUnder(prefix_);
   fs::path build = LANTROVA_BUILD_DIR;
   if (GetParam().buildTree) {
     build = prefix_.string() + "-build";  // beside the prefix, not in it
@@ -299,7 +316,7 @@ TEST_P(InstallRefusal, RefusesAndInstallsNothing) {
   const ScriptRun run = RunInstall(prefix, environment ? environment() : std::vector<std::string>{}, build);
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
-  EXPECT_EQ(FilesUnder(prefix_), std::vector<std::string>{});
+  EXPECT_EQ(EntriesUnder(prefix_), before);
   EXPECT_EQ(FilesUnder(StagePath()), std::vector<std::string>{});
   EXPECT_EQ(Lantrova(), nullptr) << "the group was made";
 }
@@ -386,7 +403,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TreeInstalling(kPrograms,
                                    "file(CREATE_LINK Lantrova \"${CMAKE_INSTALL_PREFIX}/bin/lantrova\" SYMBOLIC)")},
         RefusalCase{"BuildLacksAProgram", [](const fs::path& top) { return top / "prefix"; }, {},
-                    "no regular file bin/Lantrova005", TreeInstalling({"Lantrova", "lantrova-net-helper"}, "")}),
+                    "no regular file bin/Lantrova005", TreeInstalling({"Lantrova", "lantrova-net-helper"}, "")},
+        // No file can be renamed over a folder: refused before the
+        // programs of an earlier install are replaced.
+        RefusalCase{"FolderAtTheHelpersName",
+                    [](const fs::path& top) {
+                      const fs::path bin = Folder(top / "prefix" / "bin", 0755);
+                      WriteFile(bin / "Lantrova", "an earlier Lantrova\n");
+                      WriteFile(bin / "Lantrova005", "an earlier Lantrova005\n");
+                      Folder(bin / "lantrova-net-helper", 0755);
+                      return top / "prefix";
+                    },
+                    {}, "lantrova-net-helper: it is a directory"},
+        // A FIFO could be renamed over, but it is nothing a program left.
+        RefusalCase{"FifoAtAProgramsName",
+                    [](const fs::path& top) {
+                      const fs::path bin = Folder(top / "prefix" / "bin", 0755);
+                      EXPECT_EQ(mkfifo((bin / "Lantrova").c_str(), 0644), 0);
+                      return top / "prefix";
+                    },
+                    {}, "bin/Lantrova: it is a fifo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
