@@ -18,6 +18,7 @@
 
 #include "host_discovery/local_interfaces.h"
 #include "host_discovery/scan_dialog_port.h"
+#include "host_discovery/scan_rules.h"
 #include "host_discovery/scan_state.h"
 #include "platform/network/net_means.h"
 #include "scanner_dialog/dialog_workers.h"
@@ -282,8 +283,7 @@ void CMACDlg::OnExitApp() {
     }
     const int32_t tick = ++scanState.spinnerTick;
     last = running;
-    static constexpr char kSpinner[] = "/-\\";
-    status->setText(QChar::fromLatin1(kSpinner[((tick % 3) + 3) % 3]) + QStringLiteral("正在结束线程..."));
+    status->setText(QChar::fromLatin1(SpinnerChar(tick)) + QString::fromUtf8(kStoppingText));
     status->repaint();
   }
   RestoreScanArpEntriesBeforeExit();
