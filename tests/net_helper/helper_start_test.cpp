@@ -1,7 +1,8 @@
 // What runs in the network helper before its main: nothing that reads the
-// environment or files. Its libraries are the C and C++ libraries and
-// libseccomp (which runs no start-up code of its own), and the variables and files that a netlink library's start-up code would
-// read change nothing: the helper says hello at once and prints nothing.
+// environment or files. It speaks rtnetlink through our own socket code
+// (platform/netcore) and links only the C and C++ libraries and libseccomp,
+// which runs no start-up code of its own; and what a user who starts it may
+// set, the variables and files a netlink library would read, does nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -83,6 +84,9 @@ const std::set<std::string> kAllowedLibraries = {
     "linux-vdso", "ld-linux-x86-64", "ld-linux-aarch64", "libc",    "libm",    "libseccomp",
     "libstdc++",  "libgcc_s",        "libasan",          "libubsan", "libtsan"};
 
+// Every shared library the helper loads is on the list above: one more (a
+// netlink library above all) would bring start-up code of its own into a
+// program that holds capabilities.
 TEST(HelperStart, LinksOnlyTheCAndCxxLibrariesAndLibseccomp) {
   const CommandOutput ldd = RunCapturing({"ldd", LANTROVA_NET_HELPER});
   ASSERT_EQ(ldd.exitCode, 0) << ldd.text;
@@ -98,8 +102,9 @@ TEST(HelperStart, LinksOnlyTheCAndCxxLibrariesAndLibseccomp) {
   }
 }
 
-// A folder of the test's own that holds a FIFO named classid: a library
-// that opened it before main would wait there for a writer.
+// A folder of the test's own that holds a FIFO named classid, the file a
+// netlink library reads from the folder NLSYSCONFDIR names: anything that
+// opened it before main would wait there for a writer.
 class ClassidFifo {
  public:
   ClassidFifo() {
@@ -131,6 +136,9 @@ class ClassidFifo {
   std::string folder_;
 };
 
+// Debug variables and a configuration folder set as any starter of the
+// helper could set them: the helper still says hello at once (nothing
+// waited on the FIFO) and prints nothing (no debug output was switched on).
 TEST(HelperStart, NetlinkLibraryVariablesChangeNothing) {
   REQUIRE_LAB();  // the helper makes its privileged sockets, as root does here
   const ClassidFifo classid;
