@@ -18,7 +18,7 @@ namespace scanner_dialog {
 
 namespace {
 
-enum class Kind { Button, Edit, UpDown, List, Static, Group, Progress, Radio, Check };
+enum class Kind { kButton, kEdit, kUpDown, kList, kStatic, kGroup, kProgress, kRadio, kCheck };
 
 struct TemplateItem {
   int id;  // kUnnamedControlId: a control that nothing refers to
@@ -33,41 +33,41 @@ constexpr int kDialogWidth = 413;
 constexpr int kDialogHeight = 264;
 
 const TemplateItem kTemplate[] = {
-    {kScanButtonId, Kind::Button, "扫描", 146, 53, 45, 13},
-    {kStartEditId, Kind::Edit, "", 11, 13, 63, 13, Qt::AlignHCenter},
-    {kEndEditId, Kind::Edit, "", 83, 13, 63, 13, Qt::AlignHCenter},
-    {kPreviousBlockButtonId, Kind::Button, "<<-", 145, 13, 18, 13},
-    {kNextBlockButtonId, Kind::Button, "+>>", 164, 13, 18, 13},
-    {kSwitchInterfaceButtonId, Kind::Button, "切换接口", 233, 13, 36, 13},
-    {kSpeedEditId, Kind::Edit, "", 282, 13, 27, 13, Qt::AlignRight},
-    {kStopButtonId, Kind::Button, "停止", 194, 53, 35, 13},
-    {kSaveButtonId, Kind::Button, "保存", 269, 53, 35, 13},
-    {kClearButtonId, Kind::Button, "清除", 232, 53, 35, 13},
-    {kAboutButtonId, Kind::Button, "关于", 400, 54, 6, 13},
-    {kExitButtonId, Kind::Button, "退出", 368, 53, 35, 13},
-    {kSpeedSpinId, Kind::UpDown, "", 310, 12, 10, 14},
-    {kResultListId, Kind::List, "", 7, 69, 399, 190},
-    {kStatusTextId, Kind::Static, "static", 129, 28, 137, 8, Qt::AlignHCenter},
-    {kRangeGroupId, Kind::Group, "IP地址范围", 7, 3, 265, 37},
-    {kUnnamedControlId, Kind::Group, "速度级别", 279, 3, 44, 37},
-    {kSpeedLabelId, Kind::Static, "A[0]", 283, 28, 36, 8, Qt::AlignHCenter},
-    {kProgressBarId, Kind::Progress, "", 8, 42, 397, 8},
-    {kHostCounterId, Kind::Static, "hostnum", 14, 28, 110, 8, Qt::AlignHCenter},
-    {kUnnamedControlId, Kind::Static, "->", 75, 15, 8, 8},
-    {kClassBRadioId, Kind::Radio, "B类", 184, 15, 21, 10},
-    {kClassCRadioId, Kind::Radio, "C类", 208, 15, 21, 10},
-    {kStaticArpButtonId, Kind::Button, "生成静态列表", 307, 53, 59, 13},
-    {kFilterEditId, Kind::Edit, "", 334, 13, 67, 13},
-    {kUnnamedControlId, Kind::Group, "结果筛查", 332, 3, 72, 37},
-    {kCaseCheckId, Kind::Check, "区分大小写", 335, 28, 63, 10},
-    {kGroupLinkButtonId, Kind::Button, "加入网络技术交流QQ群", 7, 53, 85, 13},
-    {kPhoneLookupButtonId, Kind::Button, "手机查MAC", 94, 53, 42, 13},
+    {kScanButtonId, Kind::kButton, "扫描", 146, 53, 45, 13},
+    {kStartEditId, Kind::kEdit, "", 11, 13, 63, 13, Qt::AlignHCenter},
+    {kEndEditId, Kind::kEdit, "", 83, 13, 63, 13, Qt::AlignHCenter},
+    {kPreviousBlockButtonId, Kind::kButton, "<<-", 145, 13, 18, 13},
+    {kNextBlockButtonId, Kind::kButton, "+>>", 164, 13, 18, 13},
+    {kSwitchInterfaceButtonId, Kind::kButton, "切换接口", 233, 13, 36, 13},
+    {kSpeedEditId, Kind::kEdit, "", 282, 13, 27, 13, Qt::AlignRight},
+    {kStopButtonId, Kind::kButton, "停止", 194, 53, 35, 13},
+    {kSaveButtonId, Kind::kButton, "保存", 269, 53, 35, 13},
+    {kClearButtonId, Kind::kButton, "清除", 232, 53, 35, 13},
+    {kAboutButtonId, Kind::kButton, "关于", 400, 54, 6, 13},
+    {kExitButtonId, Kind::kButton, "退出", 368, 53, 35, 13},
+    {kSpeedSpinId, Kind::kUpDown, "", 310, 12, 10, 14},
+    {kResultListId, Kind::kList, "", 7, 69, 399, 190},
+    {kStatusTextId, Kind::kStatic, "static", 129, 28, 137, 8, Qt::AlignHCenter},
+    {kRangeGroupId, Kind::kGroup, "IP地址范围", 7, 3, 265, 37},
+    {kUnnamedControlId, Kind::kGroup, "速度级别", 279, 3, 44, 37},
+    {kSpeedLabelId, Kind::kStatic, "A[0]", 283, 28, 36, 8, Qt::AlignHCenter},
+    {kProgressBarId, Kind::kProgress, "", 8, 42, 397, 8},
+    {kHostCounterId, Kind::kStatic, "hostnum", 14, 28, 110, 8, Qt::AlignHCenter},
+    {kUnnamedControlId, Kind::kStatic, "->", 75, 15, 8, 8},
+    {kClassBRadioId, Kind::kRadio, "B类", 184, 15, 21, 10},
+    {kClassCRadioId, Kind::kRadio, "C类", 208, 15, 21, 10},
+    {kStaticArpButtonId, Kind::kButton, "生成静态列表", 307, 53, 59, 13},
+    {kFilterEditId, Kind::kEdit, "", 334, 13, 67, 13},
+    {kUnnamedControlId, Kind::kGroup, "结果筛查", 332, 3, 72, 37},
+    {kCaseCheckId, Kind::kCheck, "区分大小写", 335, 28, 63, 10},
+    {kGroupLinkButtonId, Kind::kButton, "加入网络技术交流QQ群", 7, 53, 85, 13},
+    {kPhoneLookupButtonId, Kind::kButton, "手机查MAC", 94, 53, 42, 13},
 };
 
 QWidget* MakeControl(const TemplateItem& t, QWidget* parent) {
   const QString text = QString::fromUtf8(t.text);
   switch (t.kind) {
-    case Kind::Button: {
+    case Kind::kButton: {
       auto* button = new QPushButton(text, parent);
       // The template has no default button (the dialog's own key handling
       // gives Enter to the focused button only).
@@ -75,46 +75,46 @@ QWidget* MakeControl(const TemplateItem& t, QWidget* parent) {
       button->setDefault(false);
       return button;
     }
-    case Kind::Edit: {
+    case Kind::kEdit: {
       auto* edit = new CEdit(parent);
       edit->setAlignment(t.align | Qt::AlignVCenter);
       return edit;
     }
-    case Kind::UpDown:
+    case Kind::kUpDown:
       return new CSpinButtonCtrl(parent);
-    case Kind::List:
+    case Kind::kList:
       return new CSortListCtrl(parent);
-    case Kind::Static: {
+    case Kind::kStatic: {
       auto* label = new QLabel(text, parent);
       label->setAlignment(t.align | Qt::AlignTop);
       label->setTextFormat(Qt::PlainText);
       return label;
     }
-    case Kind::Group: {
+    case Kind::kGroup: {
       auto* group = new QGroupBox(text, parent);
       // A frame only: the controls it frames are its siblings and lie above it.
       group->setAttribute(Qt::WA_TransparentForMouseEvents);
       group->setFocusPolicy(Qt::NoFocus);
       return group;
     }
-    case Kind::Progress: {
+    case Kind::kProgress: {
       auto* bar = new QProgressBar(parent);
       bar->setTextVisible(false);
       bar->setRange(0, 100);
       bar->setValue(0);
       return bar;
     }
-    case Kind::Radio:
+    case Kind::kRadio:
       return new QRadioButton(text, parent);
-    case Kind::Check:
+    case Kind::kCheck:
       return new QCheckBox(text, parent);
   }
   return nullptr;
 }
 
 bool IsTabStop(Kind kind) {
-  return kind == Kind::Button || kind == Kind::Edit || kind == Kind::Radio || kind == Kind::Check ||
-         kind == Kind::List;
+  return kind == Kind::kButton || kind == Kind::kEdit || kind == Kind::kRadio || kind == Kind::kCheck ||
+         kind == Kind::kList;
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ void CMACDlg::BuildControls() {
     } else {
       control->setFocusPolicy(Qt::NoFocus);
     }
-    if (t.kind == Kind::Group) control->lower();
+    if (t.kind == Kind::kGroup) control->lower();
   }
   Control(kAboutButtonId)->setVisible(false);
 
