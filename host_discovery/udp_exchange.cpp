@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "platform/network/socket_startup.h"
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 
 namespace host_discovery {
 

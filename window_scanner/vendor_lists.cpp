@@ -7,7 +7,7 @@
 #include <QFile>
 #include <cerrno>
 
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 #include "window_scanner/run_time.h"
 
 namespace window_scanner {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/desktop/open_url_internal.h"
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 
 extern char** environ;
 

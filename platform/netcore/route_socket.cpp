@@ -2,7 +2,6 @@
 
 #include <linux/netlink.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -17,20 +16,13 @@ constexpr size_t kReceiveBufferSize = 32768;
 }  // namespace
 
 RouteSocket::RouteSocket() {
-  const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) return;
+  UniqueFd fd(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  if (fd.get() < 0) return;
   sockaddr_nl local{};
   local.nl_family = AF_NETLINK;  // port 0: the kernel assigns one
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    close(fd);
-    return;
-  }
-  fd_ = fd;
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return;
+  fd_ = std::move(fd);
   buffer_.resize(kReceiveBufferSize);
-}
-
-RouteSocket::~RouteSocket() {
-  if (fd_ >= 0) close(fd_);
 }
 
 int RouteSocket::Exchange(rtnl::Bytes request, const std::function<void(const rtnl::Message&)>& onAnswer,
@@ -41,7 +33,7 @@ int RouteSocket::Exchange(rtnl::Bytes request, const std::function<void(const rt
   rtnl::SetSequence(request, sequence);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  while (sendto(fd_, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
+  while (sendto(fd_.get(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0) {
     if (errno != EINTR) return -errno;
   }
   rtnl::AnswerReader reader(sequence);
@@ -64,7 +56,7 @@ int RouteSocket::Exchange(rtnl::Bytes request, const std::function<void(const rt
 // (a peek tells the size): its length, or a negative errno.
 ssize_t RouteSocket::Receive(int flags) {
   for (;;) {
-    const ssize_t size = recvfrom(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | flags, nullptr, nullptr);
+    const ssize_t size = recvfrom(fd_.get(), nullptr, 0, MSG_PEEK | MSG_TRUNC | flags, nullptr, nullptr);
     if (size < 0) {
       if (errno == EINTR) continue;
       return -errno;
@@ -72,7 +64,7 @@ ssize_t RouteSocket::Receive(int flags) {
     if (static_cast<size_t>(size) > buffer_.size()) buffer_.resize(static_cast<size_t>(size));
     sockaddr_nl from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t length = recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
+    const ssize_t length = recvfrom(fd_.get(), buffer_.data(), buffer_.size(), MSG_DONTWAIT,
                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (length < 0) {
       if (errno == EINTR) continue;

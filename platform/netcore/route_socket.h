@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/netcore/unique_fd.h"
 #include "platform/wire/rtnetlink_messages.h"
 
 namespace platform {
@@ -17,10 +18,9 @@ class RouteSocket {
  public:
   // Opens and binds a NETLINK_ROUTE socket; ok() tells whether it is.
   RouteSocket();
-  ~RouteSocket();
   RouteSocket(const RouteSocket&) = delete;
   RouteSocket& operator=(const RouteSocket&) = delete;
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_.get() >= 0; }
 
   // Sends request under the next sequence number and reads the kernel's
   // answers up to the one that closes the exchange, handing each answer
@@ -35,7 +35,7 @@ class RouteSocket {
   ssize_t Receive(int flags);
   void Drain();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   uint32_t sequence_ = 0;
   std::vector<uint8_t> buffer_;
 };

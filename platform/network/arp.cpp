@@ -25,7 +25,7 @@
 #include "platform/netcore/neighbour_netlink.h"
 #include "platform/network/net_helper_calls.h"
 #include "platform/network/net_means.h"
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 
 namespace platform {
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/wire/icmp_packet.h"
 #include "platform/network/net_helper_calls.h"
 #include "platform/network/net_means.h"
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 
 namespace platform {
 namespace {

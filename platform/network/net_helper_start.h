@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 
 namespace platform {
 

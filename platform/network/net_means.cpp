@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/network/net_helper_client.h"
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 
 namespace platform {
 namespace {

@@ -19,7 +19,7 @@
 #include "host_discovery/probes.h"
 #include "platform/wire/address_text.h"
 #include "platform/network/socket_startup.h"
-#include "platform/network/unique_fd.h"
+#include "platform/netcore/unique_fd.h"
 #include "tests/netlab/lab_topology.h"
 #include "tests/run_command.h"
 
