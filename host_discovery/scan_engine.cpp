@@ -268,9 +268,9 @@ void ScanEngine::SaveAndFlushArpCache() {
   if (!rows.empty()) c_.neighbours->FlushNeighbourTable(rows.front().interfaceIndex);
 }
 
-// Exactly what was saved goes back where it was: an entry the kernel held
-// is put back even when it is off-link, has a zero MAC, or sits on another
-// interface than the one that routes to it now.
+// Exactly what was saved goes back where it was, where it is gone: an entry
+// the kernel held is put back even when it is off-link, has a zero MAC, or
+// sits on another interface than the one that routes to it now.
 void ScanEngine::RestoreStaticEntries() {
   std::lock_guard lock(arpMutex_);
   for (const platform::NeighbourRow& row : savedStaticRows_) c_.neighbours->RestoreStaticEntry(row);

@@ -51,7 +51,8 @@ struct ScanCollaborators {
 
 // One scan at a time over an address range: a scan thread starts one probe
 // per address (at most probeLimit at once), lists the finished records in
-// address order, and puts back the static ARP entries that it flushed.
+// address order, and puts back the static ARP entries it saved before its
+// flush where they are gone.
 class ScanEngine {
  public:
   explicit ScanEngine(const ScanCollaborators& collaborators);
@@ -70,7 +71,7 @@ class ScanEngine {
   void OnStop();
 
   // UI thread, as the process is about to exit (the probes have ended): the
-  // static ARP entries that a running scan flushed are put back now, and a
+  // static ARP entries that a running scan saved are put back now, and a
   // scan that has not flushed yet will not flush. Waits for nothing but a
   // restore that the scan thread has under way.
   void RestoreArpEntriesBeforeExit();

@@ -7,7 +7,6 @@
 #include <linux/if_arp.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
-#include <linux/neighbour.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -320,16 +319,16 @@ Answer HelperLoop::HandleFlush(uint32_t id, const FlushRequest& request) {
     return Reply(id, Op::kFlushDynamic, Result::kRefused);
   }
   EffectiveCapability admin(CAP_NET_ADMIN);
-  // Only what the kernel learnt: permanent entries are the user's.
-  const int error = platform::FlushNeighbours(sockets_.admin(), static_cast<int>(request.interfaceIndex), true);
+  // Only what the kernel learnt: every other entry is someone's on purpose.
+  const int error = platform::FlushNeighbours(sockets_.admin(), static_cast<int>(request.interfaceIndex));
   return Reply(id, Op::kFlushDynamic, error == 0 ? Result::kOk : Result::kFailed);
 }
 
 // An address is pinned only to the MAC it gave in a reply to the helper's
 // own request on the interface that reaches it: a recent one, else the
-// answer to one request asked now. An existing permanent entry is read
-// first and decides alone: the same MAC again changes nothing, another MAC
-// is never written over it.
+// answer to one request asked now. An existing entry that the kernel did
+// not learn is read first and decides alone: the same MAC again changes
+// nothing, another MAC is never written over it.
 std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
   const Clock::time_point now = Clock::now();
   const std::optional<std::vector<platform::Ipv4Address>> own = interfaces_.MachineAddresses(now);
@@ -360,13 +359,13 @@ std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentReque
 
 std::optional<Result> HelperLoop::ExistingEntryDecides(int interfaceIndex, uint32_t address,
                                                        const platform::MacAddress& mac) {
-  int error = 0;
-  const std::optional<platform::NeighbourEntry> entry =
-      platform::GetNeighbour(sockets_.admin(), interfaceIndex, address, &error);
-  if (error != 0) return Result::kFailed;
-  if (!entry || (entry->state & NUD_PERMANENT) == 0) return std::nullopt;
-  const bool same = entry->hardwareLen == mac.size() && std::equal(mac.begin(), mac.end(), entry->hardwareAddr);
-  return same ? Result::kOk : Result::kRefused;
+  switch (platform::ReadStaticPlace(sockets_.admin(), interfaceIndex, address, mac)) {
+    case platform::StaticPlace::kSame: return Result::kOk;
+    case platform::StaticPlace::kTaken: return Result::kRefused;
+    case platform::StaticPlace::kUnreadable: return Result::kFailed;
+    case platform::StaticPlace::kFree: break;
+  }
+  return std::nullopt;
 }
 
 Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac) {

@@ -87,9 +87,9 @@ class HelperLoop {
   std::optional<platform::helper::Result> StartArpRequest(uint32_t id, uint32_t target, uint32_t source,
                                                           const platform::RouteToHost& route,
                                                           std::optional<platform::MacAddress> pinTo);
-  // kOk or kRefused when a permanent entry of the address stands already
-  // (the same MAC, or another), kFailed when it cannot be read; nothing when
-  // there is none.
+  // kOk or kRefused when an entry that the kernel did not learn stands
+  // already (the same MAC, or another), kFailed when it cannot be read;
+  // nothing when there is none or the kernel learnt it.
   std::optional<platform::helper::Result> ExistingEntryDecides(int interfaceIndex, uint32_t address,
                                                                const platform::MacAddress& mac);
   // Makes the permanent entry once the address has answered with its MAC.

@@ -146,7 +146,7 @@ class CMACDlg : public QDialog {
   // when a query failed, so the filter, Clear and the static ARP list count
   // them rather than assume one per address.
   int LocalRowCount() const;
-  // Puts back the static ARP entries that a running scan flushed; the exit
+  // Puts back the static ARP entries that a running scan saved; the exit
   // path calls it before the process ends.
   void RestoreScanArpEntriesBeforeExit();
   // Starts the periodic new-version check on a thread the workers own.

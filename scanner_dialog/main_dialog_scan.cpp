@@ -17,7 +17,7 @@ void CMACDlg::OnScan() {
 void CMACDlg::OnStop() { workers_->engine.OnStop(); }
 
 // Called by OnExitApp before the process ends, once the probes have ended:
-// the static ARP entries that a running scan flushed are put back.
+// the static ARP entries that a running scan saved are put back.
 void CMACDlg::RestoreScanArpEntriesBeforeExit() { workers_->engine.RestoreArpEntriesBeforeExit(); }
 
 }  // namespace scanner_dialog

@@ -72,6 +72,7 @@ std::optional<NeighbourEntry> GetNeighbour(RouteSocket& sock, int interfaceIndex
     if (!neighbour) return;
     NeighbourEntry entry;
     entry.state = neighbour->state;
+    entry.learntByKernel = LearntByKernel(*neighbour);
     entry.hardwareLen = neighbour->hardware.length;
     std::copy_n(neighbour->hardware.bytes.begin(), entry.hardwareLen, entry.hardwareAddr);
     found = entry;
@@ -93,13 +94,30 @@ int ReadIpv4Neighbours(RouteSocket& sock, std::vector<rtnl::Neighbour>* entries)
   return error;
 }
 
-int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent) {
+bool LearntByKernel(const rtnl::Neighbour& entry) {
+  if (entry.state & (NUD_PERMANENT | NUD_NOARP)) return false;
+  if (entry.flags & NTF_EXT_LEARNED) return false;
+  return (entry.extendedFlags & NTF_EXT_MANAGED) == 0;
+}
+
+StaticPlace ReadStaticPlace(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                            int* error) {
+  int readError = 0;
+  const std::optional<NeighbourEntry> entry = GetNeighbour(sock, interfaceIndex, ip, &readError);
+  if (error != nullptr) *error = readError;
+  if (readError != 0) return StaticPlace::kUnreadable;
+  if (!entry || entry->learntByKernel) return StaticPlace::kFree;
+  const bool same = entry->hardwareLen == hardware.size() &&
+                    std::equal(hardware.begin(), hardware.end(), entry->hardwareAddr);
+  return same ? StaticPlace::kSame : StaticPlace::kTaken;
+}
+
+int FlushNeighbours(RouteSocket& sock, int interfaceIndex) {
   std::vector<rtnl::Neighbour> entries;
   if (const int error = ReadIpv4Neighbours(sock, &entries); error != 0) return error;
   int result = 0;
   for (const rtnl::Neighbour& entry : entries) {
-    if (entry.interfaceIndex != interfaceIndex) continue;
-    if (keepPermanent && (entry.state & NUD_PERMANENT)) continue;
+    if (entry.interfaceIndex != interfaceIndex || !LearntByKernel(entry)) continue;
     const int error = DeleteNeighbour(sock, interfaceIndex, entry.destination);
     if (error != 0 && result == 0) result = error;  // go on: delete what can be deleted
   }

@@ -5,6 +5,7 @@
 // Errors are negative errno values; addresses in network byte order.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/netcore/route_socket.h"
@@ -28,7 +29,26 @@ struct NeighbourEntry {
   int state = 0;  // NUD_* bits
   uint8_t hardwareAddr[8] = {};
   uint32_t hardwareLen = 0;
+  bool learntByKernel = true;  // LearntByKernel
 };
+
+// True for an entry the kernel learnt by itself, the only kind that a flush
+// deletes or a static entry replaces. Not for an administrator's permanent
+// or noarp entry, nor for one that a bridge, a routing daemon or another
+// control plane put in (externally learnt) or has the kernel keep resolved
+// (managed): those belong to someone who meant them.
+bool LearntByKernel(const rtnl::Neighbour& entry);
+
+// What stands where a static entry binding ip to a hardware address would
+// go, on the interface.
+enum class StaticPlace {
+  kFree,        // no entry, or one the kernel learnt: the static one replaces it
+  kSame,        // an entry the kernel did not learn, with that address: nothing to do
+  kTaken,       // an entry the kernel did not learn, with another address: it stays
+  kUnreadable,  // the entry could not be read (*error says why)
+};
+StaticPlace ReadStaticPlace(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                            int* error = nullptr);
 
 // The kernel's route for destIp (RTM_GETROUTE), as "ip route get" shows it.
 // sourceIp 0 lets the kernel choose.
@@ -69,13 +89,15 @@ std::optional<int> CountIpv4Neighbours(RouteSocket& sock);
 // network namespace, the table answers in every one.
 std::optional<int> ArpTableHardLimit(RouteSocket& sock);
 
-// Deletes the IPv4 entries of one interface, its permanent ones too unless
-// keepPermanent. 0 on success; deletes what it can when one fails.
-int FlushNeighbours(RouteSocket& sock, int interfaceIndex, bool keepPermanent);
+// Deletes the IPv4 entries of one interface that the kernel learnt
+// (LearntByKernel); every other entry stays. 0 on success; deletes what it
+// can when one fails.
+int FlushNeighbours(RouteSocket& sock, int interfaceIndex);
 
 // Adds or replaces a permanent entry for ip on exactly this interface, with
 // the hardware address given (none when hardwareLen is 0). No route check:
-// the caller decides where the entry belongs. Needs CAP_NET_ADMIN.
+// the caller decides where the entry belongs, and reads what stands there
+// first (ReadStaticPlace). Needs CAP_NET_ADMIN.
 int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
                           uint32_t hardwareLen);
 

@@ -144,7 +144,7 @@ int RawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAd
 }
 
 bool UsableEntry(const NeighbourEntry& e) {
-  constexpr int kValid = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT;
+  constexpr int kValid = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
   bool zero = std::all_of(e.hardwareAddr, e.hardwareAddr + e.hardwareLen, [](uint8_t b) { return b == 0; });
   return (e.state & kValid) != 0 && e.hardwareLen > 0 && !zero;
 }
@@ -162,7 +162,8 @@ bool TriggerResolution(uint32_t destIp) {
 }
 
 // The kernel resolves; we read the entry. With CAP_NET_ADMIN an entry this
-// call created is deleted again once read (answered or not); without it the
+// call created is deleted again once read (answered or not), unless it has
+// become one the kernel did not learn (LearntByKernel); without it the
 // entry lives on until the kernel collects it, and the budget keeps such
 // entries below half of the table's limit. Stopping at our own time-out,
 // before the kernel's third request, keeps a dead address as cheap as on the
@@ -190,7 +191,6 @@ int KernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
   budget.Sent();
 
   int result = kArpNoAnswer;
-  bool permanent = false;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ArpTotalTimeoutMs());
   int pollMs = kFirstPollMs;
   for (;;) {
@@ -199,7 +199,6 @@ int KernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
     entry = GetNeighbour(nl, interfaceIndex, destIp, &error);
     if (entry && UsableEntry(*entry)) {
       *answer = *entry;
-      permanent = (entry->state & NUD_PERMANENT) != 0;
       result = 0;
       break;
     }
@@ -214,7 +213,7 @@ int KernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
     // entry: ask again so the kernel keeps resolving for us.
     if (!entry && error == 0) TriggerResolution(destIp);
   }
-  if (!permanent) DeleteNeighbour(nl, interfaceIndex, destIp);
+  if (!entry || entry->learntByKernel) DeleteNeighbour(nl, interfaceIndex, destIp);
   return result;
 }
 

@@ -21,6 +21,20 @@ int TypeOfState(int state) {
   return kNeighbourInvalid;
 }
 
+// A permanent entry where nothing but what the kernel learnt stands: an
+// entry someone else made is never changed, and the same one again is done.
+int AddUnlessTaken(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                   int takenResult) {
+  int error = 0;
+  switch (ReadStaticPlace(sock, interfaceIndex, ip, hardware, &error)) {
+    case StaticPlace::kSame: return 0;
+    case StaticPlace::kTaken: return takenResult;
+    case StaticPlace::kUnreadable: return error;
+    case StaticPlace::kFree: break;
+  }
+  return AddPermanentNeighbour(sock, interfaceIndex, ip, hardware.data(), static_cast<uint32_t>(hardware.size()));
+}
+
 }  // namespace
 
 int ReadNeighbourTable(std::vector<NeighbourRow>& rows) {
@@ -45,7 +59,7 @@ int FlushNeighbourTable(uint32_t interfaceIndex) {
     if (std::optional<int> result = FlushThroughHelper(*helper, interfaceIndex)) return *result;
   }
   RouteSocket sock;
-  return FlushNeighbours(sock, static_cast<int>(interfaceIndex), false);
+  return FlushNeighbours(sock, static_cast<int>(interfaceIndex));
 }
 
 int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
@@ -61,17 +75,18 @@ int AddStaticArpEntry(const std::string& ipText, const std::string& macText) {
   if (!sock.ok()) return -EBADF;
   RouteToHost route = LookUpRoute(sock, ip.s_addr, 0);
   if (route.kind != RouteToHost::kOnLink) return -EHOSTUNREACH;
-  return AddPermanentNeighbour(sock, route.interfaceIndex, ip.s_addr, mac->data(), static_cast<uint32_t>(mac->size()));
+  return AddUnlessTaken(sock, route.interfaceIndex, ip.s_addr, *mac, kStaticEntryRefused);
 }
 
 int RestoreStaticEntry(const NeighbourRow& row) {
-  // The helper's flush keeps every permanent entry, so through it nothing
-  // was removed and there is nothing to put back; the helper offers no way
-  // to place an entry on a named interface either.
+  // Through the helper nothing can be put back on a named interface, and
+  // nothing needs to be: no flush removes a permanent entry.
   if (detail::ActiveNetHelper() != nullptr) return 0;
   RouteSocket sock;
-  return AddPermanentNeighbour(sock, static_cast<int>(row.interfaceIndex), row.address, row.physAddr,
-                               std::min<uint32_t>(row.physLen, sizeof row.physAddr));
+  if (!sock.ok()) return -EBADF;
+  const std::span<const uint8_t> hardware(row.physAddr, std::min<uint32_t>(row.physLen, sizeof row.physAddr));
+  // An entry that stands there now is left as it is, whatever it holds.
+  return AddUnlessTaken(sock, static_cast<int>(row.interfaceIndex), row.address, hardware, 0);
 }
 
 }  // namespace platform

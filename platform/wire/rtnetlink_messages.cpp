@@ -273,6 +273,8 @@ std::optional<Neighbour> ReadNeighbour(const Message& message) {
   neighbour.family = header->ndm_family;
   neighbour.interfaceIndex = header->ndm_ifindex;
   neighbour.state = header->ndm_state;
+  neighbour.flags = header->ndm_flags;
+  neighbour.extendedFlags = attributes.U32(NDA_FLAGS_EXT).value_or(0);
   if (header->ndm_family == AF_INET) neighbour.destination = attributes.Ipv4(NDA_DST);
   neighbour.hardware = attributes.Hardware(NDA_LLADDR);
   return neighbour;

@@ -104,7 +104,9 @@ struct HardwareAddress {
 struct Neighbour {
   uint8_t family = 0;
   int interfaceIndex = 0;
-  uint16_t state = 0;  // NUD_* bits
+  uint16_t state = 0;          // NUD_* bits
+  uint8_t flags = 0;           // NTF_* bits (ndm_flags)
+  uint32_t extendedFlags = 0;  // NTF_EXT_* bits (NDA_FLAGS_EXT), 0 without it
   uint32_t destination = 0;
   HardwareAddress hardware;  // length 0 without NDA_LLADDR
 };

@@ -1,6 +1,6 @@
 // The scan's save, flush and restore of the real ARP cache in the lab's
-// scanner namespace, with fake probes: the static entries a scan flushed
-// come back exactly as they were, odd ones included.
+// scanner namespace, with fake probes: the static entries are exactly as
+// they were after the scan, odd ones included.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -52,7 +52,7 @@ class ScanArpCacheLab : public testing::Test {
       StaticRow("eth1", netlab::kOtherInterfaceEntry, {0x02, 0x4C, 0x54, 0x01, 0x01, 0x25})};
 };
 
-TEST_F(ScanArpCacheLab, FlushedStaticEntriesComeBackExactly) {
+TEST_F(ScanArpCacheLab, StaticEntriesStayExactlyAsTheyWere) {
   const std::vector<std::string> before = scanlab::StaticEntries();
   ASSERT_GE(before.size(), odd_.size());
 

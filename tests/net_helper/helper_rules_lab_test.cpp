@@ -1,8 +1,9 @@
 // What a member of the helper's group can make the helper do to the lab's
 // neighbour table and network, asking as no program would: permanent entries
-// only for what an address itself answered, never over an administrator's
-// entry, never for group MACs, own or subnet addresses; floods held to the
-// rate buckets while the programs' own work goes on.
+// only for what an address itself answered, never over an entry that the
+// kernel did not learn (nor does a program in-process change one), never for
+// group MACs, own or subnet addresses; floods held to the rate buckets while
+// the programs' own work goes on.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if_ether.h>
@@ -33,6 +34,7 @@
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"
+#include "tests/run_command.h"
 
 namespace {
 
@@ -149,6 +151,119 @@ INSTANTIATE_TEST_SUITE_P(
                     NoHostCase{"SubnetNetworkAddress", "198.18.1.0", "02-4C-54-01-00-00"},
                     NoHostCase{"SubnetBroadcastAddress", "198.18.1.255", "02-4C-54-01-00-FF"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Entries the kernel did not learn: an administrator's or a control
+// plane's. Neither the helper nor a program in-process deletes or changes
+// them.
+
+enum class Means { kHelper, kInProcess };
+
+void PrintTo(Means m, std::ostream* os) { *os << (m == Means::kHelper ? "Helper" : "InProcess"); }
+
+// The entry of an address on eth0 as the kernel holds it: state, flags,
+// extended flags and MAC, or "none".
+std::string RawEntryOf(const char* address) {
+  platform::RouteSocket nl;
+  std::vector<platform::rtnl::Neighbour> entries;
+  if (platform::ReadIpv4Neighbours(nl, &entries) != 0) return "unreadable";
+  for (const platform::rtnl::Neighbour& e : entries) {
+    if (e.destination != Ip(address) || e.interfaceIndex != arplab::IndexOf("eth0")) continue;
+    return "state " + std::to_string(e.state) + " flags " + std::to_string(e.flags) + " ext " +
+           std::to_string(e.extendedFlags) + " " +
+           platform::MacText(std::span(e.hardware.bytes.data(), e.hardware.length));
+  }
+  return "none";
+}
+
+struct SomeonesEntry {
+  const char* address;
+  const char* mac;  // nullptr: none
+  std::vector<std::string> kind;
+};
+
+class SomeonesEntries : public HelperRulesLab, public testing::WithParamInterface<Means> {
+ protected:
+  void SetUp() override {
+    HelperRulesLab::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (const SomeonesEntry& e : kEntries) {
+      Forget(e.address);
+      std::vector<std::string> add = {"ip", "neigh", "add", e.address, "dev", "eth0"};
+      if (e.mac != nullptr) add.insert(add.end(), {"lladdr", e.mac});
+      add.insert(add.end(), e.kind.begin(), e.kind.end());
+      ASSERT_EQ(testing_support::RunCommand(add), 0) << e.address;
+    }
+  }
+  void TearDown() override {
+    for (const SomeonesEntry& e : kEntries) Forget(e.address);
+    HelperRulesLab::TearDown();
+  }
+
+  int Flush() {
+    const int eth0 = arplab::IndexOf("eth0");
+    if (GetParam() == Means::kInProcess) return platform::FlushNeighbourTable(static_cast<uint32_t>(eth0));
+    return Ask({1, FlushRequest{static_cast<uint32_t>(eth0)}}) == Result::kOk ? 0 : -1;
+  }
+  // 0 when done, 1 when refused as taken, -1 otherwise.
+  int PinAs(const char* address, const char* mac) {
+    if (GetParam() == Means::kInProcess) {
+      const int result = platform::AddStaticArpEntry(address, mac);
+      return result == 0 ? 0 : result == platform::kStaticEntryRefused ? 1 : -1;
+    }
+    const Result result = Ask(PinOf(address, mac));
+    return result == Result::kOk ? 0 : result == Result::kRefused ? 1 : -1;
+  }
+
+  const std::vector<SomeonesEntry> kEntries = {
+      {netlab::kFreeLan1, "02:4c:54:01:01:23", {"nud", "permanent"}},
+      {netlab::kNoArpEntry, "02:4c:54:01:01:51", {"nud", "noarp"}},
+      {netlab::kExternallyLearntEntry, "02:4c:54:01:01:52", {"nud", "stale", "extern_learn"}},
+      {netlab::kManagedEntry, nullptr, {"managed"}},
+  };
+};
+
+TEST_P(SomeonesEntries, AFlushKeepsThemAndTakesWhatTheKernelLearnt) {
+  ASSERT_TRUE(arplab::LearnDynamic(Ip(netlab::kAlpha.ip)).has_value());
+  std::vector<std::string> before;
+  for (const SomeonesEntry& e : kEntries) before.push_back(RawEntryOf(e.address));
+  ASSERT_EQ(Flush(), 0);
+  for (size_t i = 0; i < kEntries.size(); ++i) {
+    // A managed entry of a silent address goes on resolving in the kernel:
+    // its state may move, the entry itself stays.
+    if (kEntries[i].mac == nullptr) {
+      EXPECT_NE(RawEntryOf(kEntries[i].address), "none") << kEntries[i].address;
+    } else {
+      EXPECT_EQ(RawEntryOf(kEntries[i].address), before[i]) << kEntries[i].address;
+    }
+  }
+  EXPECT_EQ(RawEntryOf(netlab::kAlpha.ip), "none") << "a learnt entry was kept";
+}
+
+TEST_P(SomeonesEntries, APinWithAnotherMacIsRefusedAndWithTheSameMacChangesNothing) {
+  for (const SomeonesEntry& e : kEntries) {
+    if (e.mac == nullptr) continue;
+    const std::string before = RawEntryOf(e.address);
+    EXPECT_EQ(PinAs(e.address, "02-4C-54-01-01-99"), 1) << e.address;
+    EXPECT_EQ(RawEntryOf(e.address), before) << e.address;
+    EXPECT_EQ(PinAs(e.address, e.mac), 0) << e.address;
+    EXPECT_EQ(RawEntryOf(e.address), before) << e.address;
+  }
+}
+
+// The gateway with an administrator's noarp entry: even the MAC it really
+// answers with does not replace it.
+TEST_P(SomeonesEntries, ANoarpEntryForALiveHostStays) {
+  constexpr const char* kFailoverMac = "02:4c:54:01:00:01";
+  ASSERT_EQ(testing_support::RunCommand({"ip", "neigh", "replace", netlab::kRouterLan1.ip, "dev", "eth0", "lladdr",
+                                         kFailoverMac, "nud", "noarp"}),
+            0);
+  const std::string before = RawEntryOf(netlab::kRouterLan1.ip);
+  EXPECT_EQ(PinAs(netlab::kRouterLan1.ip, netlab::kRouterLan1.mac), 1);
+  EXPECT_EQ(RawEntryOf(netlab::kRouterLan1.ip), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Means, SomeonesEntries, testing::Values(Means::kHelper, Means::kInProcess),
+                         [](const auto& info) { return info.param == Means::kHelper ? "Helper" : "InProcess"; });
 
 // Asks every request until it gets an answer that is not busy; the answers
 // by id.

@@ -66,7 +66,7 @@ class SilentSixteen : public testing::Test {
   void TearDown() override {
     if (!added_) return;
     platform::RouteSocket nl;
-    platform::FlushNeighbours(nl, static_cast<int>(if_nametoindex("eth1")), true);
+    platform::FlushNeighbours(nl, static_cast<int>(if_nametoindex("eth1")));
     RunIp({"addr", "del", kSixteenAddress, "dev", "eth1"});
   }
   bool added_ = false;

@@ -142,16 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"SubnetBroadcast", "198.18.1.255", kStaticMacText}),
     [](const testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
 
-TEST_F(NeighbourTable, FlushEmptiesOneInterfaceOnly) {
+// A flush takes what the kernel learnt on one interface; a static entry
+// there stays, and the other interface keeps everything.
+TEST_F(NeighbourTable, FlushTakesTheLearntEntriesOfOneInterfaceOnly) {
   ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, kStaticMacText), 0);
   ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan2, kStaticMacText), 0);
   ASSERT_TRUE(LearnDynamic(Ip(netlab::kAlpha.ip)).has_value());
   ASSERT_TRUE(LearnDynamic(Ip(netlab::kLan2Host.ip)).has_value());
+  Nudge(Ip(netlab::kSilentLan1));  // an incomplete entry, learnt too
 
   ASSERT_EQ(platform::FlushNeighbourTable(static_cast<uint32_t>(eth0_)), 0);
 
   std::vector<platform::NeighbourRow> rows = Read();
-  for (const auto& r : rows) EXPECT_NE(static_cast<int>(r.interfaceIndex), eth0_) << "entry left on eth0";
+  for (const auto& r : rows) {
+    if (static_cast<int>(r.interfaceIndex) != eth0_) continue;
+    EXPECT_EQ(r.type, platform::kNeighbourStatic) << "learnt entry left on eth0";
+  }
+  auto lan1Static = RowFor(Ip(kFreeLan1), eth0_);
+  ASSERT_TRUE(lan1Static.has_value());
+  EXPECT_EQ(macOf(*lan1Static), kStaticMac);
   auto lan2Static = RowFor(Ip(kFreeLan2), eth1_);
   ASSERT_TRUE(lan2Static.has_value());
   EXPECT_EQ(lan2Static->type, platform::kNeighbourStatic);
@@ -160,11 +169,12 @@ TEST_F(NeighbourTable, FlushEmptiesOneInterfaceOnly) {
   EXPECT_EQ(lan2Dynamic->type, platform::kNeighbourDynamic);
 }
 
-// The scan's round: save, flush, put the static entries back.
+// The scan's round: save, flush, put the static entries back. The static
+// entry never left.
 TEST_F(NeighbourTable, StaticEntrySurvivesFlushAndReAdd) {
   ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, kStaticMacText), 0);
   ASSERT_EQ(platform::FlushNeighbourTable(static_cast<uint32_t>(eth0_)), 0);
-  EXPECT_FALSE(RowFor(Ip(kFreeLan1)).has_value());
+  ASSERT_TRUE(RowFor(Ip(kFreeLan1)).has_value());
   ASSERT_EQ(platform::AddStaticArpEntry(kFreeLan1, kStaticMacText), 0);
 
   // A query of the address answers from the static entry and leaves it be.
@@ -207,6 +217,34 @@ TEST_F(NeighbourTable, RestoreStaticEntryPutsTheRowBackAsItWas) {
     EXPECT_EQ(back->physLen, 6u);
     EXPECT_TRUE(std::equal(r.physAddr, r.physAddr + 6, back->physAddr));
   }
+}
+
+// Where a saved row goes back, an entry the kernel learnt makes way; a
+// static entry made since stays as it is.
+TEST_F(NeighbourTable, RestoreStaticEntryReplacesALearntEntryAndLeavesAStaticOne) {
+  platform::NeighbourRow saved;
+  saved.interfaceIndex = static_cast<uint32_t>(eth0_);
+  saved.address = Ip(netlab::kAlpha.ip);
+  std::copy(kStaticMac.begin(), kStaticMac.end(), saved.physAddr);
+  saved.physLen = 6;
+  saved.type = platform::kNeighbourStatic;
+
+  ASSERT_TRUE(LearnDynamic(saved.address).has_value());
+  ASSERT_EQ(platform::RestoreStaticEntry(saved), 0);
+  auto restored = RowFor(saved.address, eth0_);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->type, platform::kNeighbourStatic);
+  EXPECT_EQ(macOf(*restored), kStaticMac);
+
+  // Static now: another MAC does not replace it.
+  EXPECT_EQ(platform::AddStaticArpEntry(netlab::kAlpha.ip, netlab::kAlpha.mac), platform::kStaticEntryRefused);
+  platform::RouteSocket nl;
+  platform::DeleteNeighbour(nl, eth0_, saved.address);
+  ASSERT_EQ(platform::AddStaticArpEntry(netlab::kAlpha.ip, netlab::kAlpha.mac), 0);
+  ASSERT_EQ(platform::RestoreStaticEntry(saved), 0);
+  auto kept = RowFor(saved.address, eth0_);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(macOf(*kept), MacOf(netlab::kAlpha));
 }
 
 TEST_F(NeighbourTable, FlushOfInterfaceWithoutEntriesSucceeds) {

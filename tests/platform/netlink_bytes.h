@@ -50,8 +50,8 @@ inline Bytes Msg(uint16_t type, uint16_t flags, uint32_t sequence, const Bytes& 
 }
 
 // struct ndmsg: family, pad1, pad2, ifindex, state, flags, type.
-inline Bytes NdMsg(uint8_t family, int32_t ifindex, uint16_t state) {
-  return Bytes{family, 0, 0, 0} + U32(static_cast<uint32_t>(ifindex)) + U16(state) + Bytes{0, 0};
+inline Bytes NdMsg(uint8_t family, int32_t ifindex, uint16_t state, uint8_t flags = 0) {
+  return Bytes{family, 0, 0, 0} + U32(static_cast<uint32_t>(ifindex)) + U16(state) + Bytes{flags, 0};
 }
 // struct rtmsg: family, dst_len, src_len, tos, table, protocol, scope, type, flags.
 inline Bytes RtMsg(uint8_t family, uint8_t dstLen, uint8_t table, uint8_t type) {

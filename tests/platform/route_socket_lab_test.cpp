@@ -88,7 +88,7 @@ TEST_F(RouteSocketLab, ReadsADumpOfManyPartsWhole) {
 
   // A flush of what the kernel learnt on eth1 leaves ours and nothing else
   // there.
-  ASSERT_EQ(platform::FlushNeighbours(sock_, eth1_, true), 0);
+  ASSERT_EQ(platform::FlushNeighbours(sock_, eth1_), 0);
   ASSERT_EQ(platform::ReadIpv4Neighbours(sock_, &entries), 0);
   const auto onEth1 = std::count_if(entries.begin(), entries.end(),
                                     [&](const platform::rtnl::Neighbour& e) { return e.interfaceIndex == eth1_; });

@@ -103,6 +103,47 @@ INSTANTIATE_TEST_SUITE_P(
         NeighbourCase{"ShorterThanItsHeader", Hex("02000000 02000000"), false, 0, 0, "0.0.0.0", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Who made an entry, as its flags tell: only what the kernel learnt by
+// itself may be flushed or replaced.
+struct MakerCase {
+  const char* name;
+  Bytes body;
+  uint8_t flags;
+  uint32_t extendedFlags;
+  bool learntByKernel;
+};
+
+class EntryMaker : public testing::TestWithParam<MakerCase> {};
+
+TEST_P(EntryMaker, IsReadFromTheFlags) {
+  const MakerCase& c = GetParam();
+  const std::optional<rtnl::Neighbour> n = rtnl::ReadNeighbour(MessageOf(RTM_NEWNEIGH, c.body));
+  ASSERT_TRUE(n.has_value());
+  EXPECT_EQ(n->flags, c.flags);
+  EXPECT_EQ(n->extendedFlags, c.extendedFlags);
+  EXPECT_EQ(LearntByKernel(*n), c.learntByKernel);
+}
+
+const Bytes kDst = Attr(NDA_DST, Ip("198.18.1.20"));
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntryMaker,
+    testing::Values(
+        MakerCase{"Reachable", netlinkbytes::NdMsg(AF_INET, 2, NUD_REACHABLE) + kDst, 0, 0, true},
+        MakerCase{"FailedRouter", netlinkbytes::NdMsg(AF_INET, 2, NUD_FAILED, NTF_ROUTER) + kDst, NTF_ROUTER, 0, true},
+        MakerCase{"Permanent", netlinkbytes::NdMsg(AF_INET, 2, NUD_PERMANENT) + kDst, 0, 0, false},
+        MakerCase{"Noarp", netlinkbytes::NdMsg(AF_INET, 2, NUD_NOARP) + kDst, 0, 0, false},
+        MakerCase{"StaleExternallyLearnt", netlinkbytes::NdMsg(AF_INET, 2, NUD_STALE, NTF_EXT_LEARNED) + kDst,
+                  NTF_EXT_LEARNED, 0, false},
+        MakerCase{"IncompleteManaged",
+                  netlinkbytes::NdMsg(AF_INET, 2, NUD_INCOMPLETE) + kDst + Attr(NDA_FLAGS_EXT, U32(NTF_EXT_MANAGED)),
+                  0, NTF_EXT_MANAGED, false},
+        // The kernel's extended flags are exactly 4 bytes; others say nothing.
+        MakerCase{"ExtendedFlagsOfAnotherSize",
+                  netlinkbytes::NdMsg(AF_INET, 2, NUD_STALE) + kDst + Attr(NDA_FLAGS_EXT, Bytes{NTF_EXT_MANAGED, 0}), 0,
+                  0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NeighbourReader, TakesOnlyNeighbourMessages) {
   const Bytes body = netlinkbytes::NdMsg(AF_INET, 2, NUD_REACHABLE) + Attr(NDA_DST, Ip("198.18.1.20"));
   EXPECT_TRUE(rtnl::ReadNeighbour(MessageOf(RTM_NEWNEIGH, body)));
