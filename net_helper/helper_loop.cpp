@@ -2,11 +2,9 @@
 
 #include <arpa/inet.h>
 #include <linux/capability.h>
-#include <linux/filter.h>
 #include <linux/icmp.h>
 #include <linux/if_arp.h>
 #include <linux/if_ether.h>
-#include <linux/if_packet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -46,22 +44,6 @@ bool IsEthernet(const InterfaceInfo& info) {
   return info.hardwareType == ARPHRD_ETHER && info.hardwareLen == ETH_ALEN;
 }
 
-sockaddr_ll BroadcastOn(int interfaceIndex) {
-  sockaddr_ll to{};
-  to.sll_family = AF_PACKET;
-  to.sll_protocol = htons(ETH_P_ARP);
-  to.sll_ifindex = interfaceIndex;
-  to.sll_halen = ETH_ALEN;
-  std::fill_n(to.sll_addr, ETH_ALEN, 0xFF);
-  return to;
-}
-
-bool SendFrame(int fd, int interfaceIndex, const platform::ArpFrameBytes& frame) {
-  const sockaddr_ll to = BroadcastOn(interfaceIndex);
-  return sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-         static_cast<ssize_t>(frame.size());
-}
-
 uint16_t ProcessIdentifier() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -73,27 +55,16 @@ uint16_t ProcessIdentifier() {
 HelperSockets::HelperSockets() {
   {
     EffectiveCapability raw(CAP_NET_RAW);
-    // Unbound: one socket hears the ARP replies of every interface.
-    arp_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ARP));
-    icmp_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+    // Interface 0: one socket hears the ARP replies of every interface.
+    arp_.emplace(0, std::nullopt);
+    icmp_ = platform::UniqueFd(socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
   }
-  if (arp_ >= 0) {
-    std::vector<sock_filter> code = platform::ArpReplyFilter(std::nullopt);
-    const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
-    if (setsockopt(arp_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
-      close(arp_);
-      arp_ = -1;
-    }
-  }
-  if (icmp_ >= 0) {
+  if (icmp_.get() >= 0) {
     // The socket sees every ICMP message of the namespace: only the types
     // that can answer an echo come through (a set bit drops a type).
     icmp_filter filter{};
     filter.data = ~platform::icmp::EchoAnswerTypes();
-    if (setsockopt(icmp_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) {
-      close(icmp_);
-      icmp_ = -1;
-    }
+    if (setsockopt(icmp_.get(), SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0) icmp_.Reset();
   }
   {
     EffectiveCapability admin(CAP_NET_ADMIN);
@@ -102,11 +73,6 @@ HelperSockets::HelperSockets() {
   // Every raw socket we need is made. A helper that could not let the
   // capability go must not serve with it (ok() says so).
   rawDropped_ = DropPermitted(CAP_NET_RAW);
-}
-
-HelperSockets::~HelperSockets() {
-  if (arp_ >= 0) close(arp_);
-  if (icmp_ >= 0) close(icmp_);
 }
 
 bool InterfaceCache::Read(Clock::time_point now) {
@@ -133,12 +99,10 @@ std::optional<InterfaceInfo> InterfaceCache::Find(Match match, Clock::time_point
   return search();
 }
 
-std::optional<std::vector<platform::Ipv4Address>> InterfaceCache::MachineAddresses(Clock::time_point now) {
+std::optional<std::vector<InterfaceInfo>> InterfaceCache::All(Clock::time_point now) {
   const bool fresh = readAt_ && now - *readAt_ < kInterfaceListAge;
   if (!fresh && !Read(now)) return std::nullopt;
-  std::vector<platform::Ipv4Address> addresses;
-  for (const InterfaceInfo& i : interfaces_) addresses.insert(addresses.end(), i.ipv4.begin(), i.ipv4.end());
-  return addresses;
+  return interfaces_;
 }
 
 std::optional<InterfaceInfo> InterfaceCache::ByIndex(int index, Clock::time_point now) {
@@ -161,7 +125,7 @@ HelperLoop::HelperLoop(int peer, HelperSockets& sockets)
 int HelperLoop::Run() {
   if (!Send(Reply(0, Op::kHello, Result::kOk))) return 1;
   while (!peerGone_) {
-    pollfd fds[3] = {{peer_, POLLIN, 0}, {sockets_.arp(), POLLIN, 0}, {sockets_.icmp(), POLLIN, 0}};
+    pollfd fds[3] = {{peer_, POLLIN, 0}, {sockets_.arp().fd(), POLLIN, 0}, {sockets_.icmp(), POLLIN, 0}};
     const std::optional<timespec> wait = WaitUntilNextDeadline();
     if (ppoll(fds, 3, wait ? &*wait : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
@@ -287,9 +251,9 @@ std::optional<Result> HelperLoop::StartArpRequest(uint32_t id, uint32_t target, 
 
   platform::MacAddress mac{};
   std::copy_n(iface->hardwareAddr, mac.size(), mac.begin());
-  const platform::ArpFrameBytes frame = platform::MarshalArpRequest(mac, source, target);
-  if (!SendFrame(sockets_.arp(), iface->index, frame)) return Result::kFailed;
-  arp_.Add(id, target, iface->index, frame, Clock::now(), pinTo);
+  const platform::ArpFrame request = platform::WhoHas(mac, source, target);
+  if (!sockets_.arp().Send(iface->index, request)) return Result::kFailed;
+  arp_.Add(id, iface->index, request, Clock::now(), pinTo);
   return std::nullopt;
 }
 
@@ -324,16 +288,17 @@ Answer HelperLoop::HandleFlush(uint32_t id, const FlushRequest& request) {
   return Reply(id, Op::kFlushDynamic, error == 0 ? Result::kOk : Result::kFailed);
 }
 
-// An address is pinned only to the MAC it gave in a reply to the helper's
-// own request on the interface that reaches it: a recent one, else the
-// answer to one request asked now. An existing entry that the kernel did
-// not learn is read first and decides alone: the same MAC again changes
-// nothing, another MAC is never written over it.
+// An address is pinned only to the MAC it gave in replies to the helper's
+// own requests on the interface that reaches it, addressed to us, and
+// never when it gave two: what it said recently, once no request for it is
+// still listening, else the answers to one request asked now. An existing
+// entry that the kernel did not learn is read first and decides alone: the
+// same MAC again changes nothing, another MAC is never written over it.
 std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
   const Clock::time_point now = Clock::now();
-  const std::optional<std::vector<platform::Ipv4Address>> own = interfaces_.MachineAddresses(now);
-  if (!own) return Reply(id, Op::kAddPermanent, Result::kFailed);
-  if (CheckPin(request.address, request.mac, *own) != PinVerdict::kAllowed) {
+  const std::optional<std::vector<InterfaceInfo>> machine = interfaces_.All(now);
+  if (!machine) return Reply(id, Op::kAddPermanent, Result::kFailed);
+  if (CheckPin(request.address, request.mac, *machine) != PinVerdict::kAllowed) {
     return Reply(id, Op::kAddPermanent, Result::kRefused);
   }
   const platform::RouteToHost route = platform::LookUpRoute(sockets_.admin(), request.address, 0);
@@ -344,8 +309,16 @@ std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentReque
   }
   if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
 
-  const std::optional<platform::MacAddress> heard = recent_.Find(route.interfaceIndex, request.address, now);
-  if (heard && *heard == request.mac) return Pin(id, route.interfaceIndex, request.address, request.mac);
+  if (const std::optional<HeardMac> heard = recent_.Find(route.interfaceIndex, request.address, now)) {
+    // Another MAC, or two, within the window: asking again cannot make it one.
+    if (heard->conflicted || heard->mac != request.mac) return Reply(id, Op::kAddPermanent, Result::kUnconfirmed);
+    // A request for the address still listens: a second reply may yet come.
+    if (const std::optional<PendingArp> listening = arp_.Listening(route.interfaceIndex, request.address)) {
+      arp_.AddSharing(id, *listening, request.mac);
+      return std::nullopt;
+    }
+    return Pin(id, route.interfaceIndex, request.address, request.mac);
+  }
   // Ask once, as an ARP request of the peer's would: it waits and costs
   // frames like one.
   if (arp_.size() + echo_.size() >= kMaxPendingRequests || !arpBucket_.Take(now)) {
@@ -383,33 +356,30 @@ Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const 
   return Reply(id, Op::kAddPermanent, Result::kOk);
 }
 
+// A pin's window has closed: every reply addressed to us in it, and in the
+// window before it, named the one MAC asked for, or the pin is not made.
+Answer HelperLoop::Decide(const PendingArp& pin) {
+  const std::optional<HeardMac> heard = recent_.Find(pin.interfaceIndex, pin.target(), Clock::now());
+  const bool confirmed = heard && !heard->conflicted && heard->mac == *pin.pinTo;
+  return confirmed ? Pin(pin.id, pin.interfaceIndex, pin.target(), *pin.pinTo)
+                   : Reply(pin.id, Op::kAddPermanent, Result::kUnconfirmed);
+}
+
 void HelperLoop::ReadArpReplies() {
-  for (;;) {
-    uint8_t buffer[platform::kArpSnapLen];
-    sockaddr_ll from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n = recvfrom(sockets_.arp(), buffer, sizeof buffer, MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n < 0) return;  // EAGAIN: nothing more queued
-    if (from.sll_pkttype == PACKET_OUTGOING) continue;
-    const auto frame = platform::UnmarshalArpFrame(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
-    if (!frame || !platform::IsArpReplyFrom(*frame, frame->senderIp)) continue;
-    const std::vector<PendingArp> answered = arp_.Answered(frame->senderIp, from.sll_ifindex);
-    // Only a reply to a request of ours counts as what the address said.
-    if (!answered.empty()) recent_.Note(from.sll_ifindex, frame->senderIp, frame->senderMac, Clock::now());
-    for (const PendingArp& request : answered) {
-      if (request.pinTo) {
-        const bool confirmed = *request.pinTo == frame->senderMac;
-        Send(confirmed ? Pin(request.id, request.interfaceIndex, request.target, frame->senderMac)
-                       : Reply(request.id, Op::kAddPermanent, Result::kUnconfirmed));
-        continue;
-      }
+  sockets_.arp().ReadQueued([this](const platform::ReceivedArp& reply) {
+    const PendingArpTable::Heard heard = arp_.Hear(reply);
+    // Only a reply to a request of ours, addressed to us, counts as what the
+    // address said.
+    if (!heard.answersUs) return;
+    recent_.Note(reply.interfaceIndex, reply.frame.senderIp, reply.frame.senderMac, Clock::now());
+    for (const PendingArp& request : heard.answered) {
+      if (request.pinTo) continue;  // decided when its window closes
       Answer answer = Reply(request.id, Op::kArp, Result::kOk);
-      answer.hardwareLength = static_cast<uint8_t>(frame->senderMac.size());
-      std::copy(frame->senderMac.begin(), frame->senderMac.end(), answer.hardware.begin());
+      answer.hardwareLength = static_cast<uint8_t>(reply.frame.senderMac.size());
+      std::copy(reply.frame.senderMac.begin(), reply.frame.senderMac.end(), answer.hardware.begin());
       Send(answer);
     }
-  }
+  });
 }
 
 void HelperLoop::ReadIcmpAnswers() {
@@ -438,7 +408,7 @@ void HelperLoop::ServeDeadlines() {
   const Clock::time_point now = Clock::now();
   PendingArpTable::Due due = arp_.TakeDue(now);
   for (const PendingArp& again : due.resend) {
-    if (!SendFrame(sockets_.arp(), again.interfaceIndex, again.frame)) {
+    if (!sockets_.arp().Send(again.interfaceIndex, again.request)) {
       arp_.Remove(again);
       Send(Reply(again.id, again.pinTo ? Op::kAddPermanent : Op::kArp, Result::kFailed));
     }
@@ -446,6 +416,10 @@ void HelperLoop::ServeDeadlines() {
   for (const PendingArp& expired : due.expired) {
     Send(expired.pinTo ? Reply(expired.id, Op::kAddPermanent, Result::kUnconfirmed)
                        : Reply(expired.id, Op::kArp, Result::kNoAnswer));
+  }
+  // A peer's ARP request had its answer when the first reply came.
+  for (const PendingArp& settled : due.settled) {
+    if (settled.pinTo) Send(Decide(settled));
   }
   for (const PendingEcho& expired : echo_.TakeExpired(now)) {
     Answer answer = Reply(expired.id, Op::kEcho, Result::kOk);

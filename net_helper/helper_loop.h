@@ -4,7 +4,8 @@
 // socket carries every ARP request and reply, one raw ICMP socket every
 // echo; answers are matched to pending requests (pending_arp.h,
 // pending_echo.h), so any number of concurrent requests cost these few
-// descriptors.
+// descriptors. What addresses said in ARP replies to us is kept
+// (recent_replies.h) for the permanent entries that follow a scan.
 #include <time.h>
 
 #include <chrono>
@@ -18,8 +19,10 @@
 #include "net_helper/recent_replies.h"
 #include "net_helper/request_limits.h"
 #include "net_helper/token_bucket.h"
+#include "platform/netcore/arp_socket.h"
 #include "platform/netcore/interface_list.h"
 #include "platform/netcore/neighbour_netlink.h"
+#include "platform/netcore/unique_fd.h"
 #include "platform/wire/net_helper_wire.h"
 
 namespace net_helper {
@@ -30,17 +33,16 @@ namespace net_helper {
 class HelperSockets {
  public:
   HelperSockets();
-  ~HelperSockets();
   HelperSockets(const HelperSockets&) = delete;
   HelperSockets& operator=(const HelperSockets&) = delete;
-  bool ok() const { return arp_ >= 0 && icmp_ >= 0 && admin_ && admin_->ok() && rawDropped_; }
-  int arp() const { return arp_; }
-  int icmp() const { return icmp_; }
+  bool ok() const { return arp_ && arp_->ok() && icmp_.get() >= 0 && admin_ && admin_->ok() && rawDropped_; }
+  const platform::ArpSocket& arp() const { return *arp_; }
+  int icmp() const { return icmp_.get(); }
   platform::RouteSocket& admin() { return *admin_; }
 
  private:
-  int arp_ = -1;
-  int icmp_ = -1;
+  std::optional<platform::ArpSocket> arp_;
+  platform::UniqueFd icmp_;
   std::optional<platform::RouteSocket> admin_;
   bool rawDropped_ = false;
 };
@@ -53,9 +55,9 @@ class InterfaceCache {
   explicit InterfaceCache(platform::RouteSocket& sock) : sock_(sock) {}
   std::optional<platform::InterfaceInfo> ByIndex(int index, Clock::time_point now);
   std::optional<platform::InterfaceInfo> Owning(uint32_t address, Clock::time_point now);
-  // Every IPv4 address of the machine; nothing when the list is stale and
+  // Every interface of the machine; nothing when the list is stale and
   // cannot be read again.
-  std::optional<std::vector<platform::Ipv4Address>> MachineAddresses(Clock::time_point now);
+  std::optional<std::vector<platform::InterfaceInfo>> All(Clock::time_point now);
 
  private:
   bool Read(Clock::time_point now);
@@ -94,6 +96,8 @@ class HelperLoop {
                                                                const platform::MacAddress& mac);
   // Makes the permanent entry once the address has answered with its MAC.
   platform::helper::Answer Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac);
+  // The answer to a pin whose window has closed, by what the address said.
+  platform::helper::Answer Decide(const PendingArp& pin);
   TokenBucket& BucketOf(platform::helper::Op op);
   void ReadArpReplies();
   void ReadIcmpAnswers();

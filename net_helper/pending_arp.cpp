@@ -2,30 +2,51 @@
 
 #include <algorithm>
 
-#include "platform/wire/arp_packet.h"
-
 namespace net_helper {
 
-void PendingArpTable::Add(uint32_t id, uint32_t target, int interfaceIndex, const platform::ArpFrameBytes& frame,
-                          Clock::time_point sentAt, std::optional<platform::MacAddress> pinTo) {
+void PendingArpTable::Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt,
+                          std::optional<platform::MacAddress> pinTo) {
   const std::chrono::milliseconds wait(platform::kArpFirstTimeoutMs);
-  pending_.push_back(PendingArp{id, target, interfaceIndex, frame, 1, wait, sentAt + wait, pinTo});
+  pending_.push_back(PendingArp{id, interfaceIndex, request, 1, wait, sentAt + wait, pinTo, false});
 }
 
-std::vector<PendingArp> PendingArpTable::Answered(uint32_t sender, int interfaceIndex) {
-  std::vector<PendingArp> answered;
-  std::erase_if(pending_, [&](const PendingArp& p) {
-    if (p.target != sender || p.interfaceIndex != interfaceIndex) return false;
-    answered.push_back(p);
-    return true;
-  });
-  return answered;
+void PendingArpTable::AddSharing(uint32_t id, const PendingArp& heard, const platform::MacAddress& pinTo) {
+  PendingArp pin = heard;
+  pin.id = id;
+  pin.pinTo = pinTo;
+  pin.answered = true;
+  pending_.push_back(pin);
+}
+
+PendingArpTable::Heard PendingArpTable::Hear(const platform::ReceivedArp& reply) {
+  Heard heard;
+  for (PendingArp& p : pending_) {
+    if (!platform::AnswersRequest(p.request, p.interfaceIndex, reply)) continue;
+    heard.answersUs = true;
+    if (p.answered) continue;
+    p.answered = true;
+    heard.answered.push_back(p);
+  }
+  return heard;
+}
+
+std::optional<PendingArp> PendingArpTable::Listening(int interfaceIndex, uint32_t address) const {
+  std::optional<PendingArp> longest;
+  for (const PendingArp& p : pending_) {
+    if (!p.answered || p.interfaceIndex != interfaceIndex || p.target() != address) continue;
+    if (!longest || p.deadline > longest->deadline) longest = p;
+  }
+  return longest;
 }
 
 PendingArpTable::Due PendingArpTable::TakeDue(Clock::time_point now) {
   Due due;
   std::erase_if(pending_, [&](PendingArp& p) {
     if (p.deadline > now) return false;
+    if (p.answered) {
+      due.settled.push_back(p);
+      return true;
+    }
     if (p.attempt >= platform::kArpAttempts) {
       due.expired.push_back(p);
       return true;
@@ -45,7 +66,7 @@ void PendingArpTable::Remove(const PendingArp& request) {
   // A peer may reuse an id: the ARP request and a pin's request of one id
   // are told apart by what they ask.
   std::erase_if(pending_, [&](const PendingArp& p) {
-    return p.id == request.id && p.target == request.target && p.pinTo == request.pinTo;
+    return p.id == request.id && p.target() == request.target() && p.pinTo == request.pinTo;
   });
 }
 

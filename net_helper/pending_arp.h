@@ -1,11 +1,14 @@
 #pragma once
-// The ARP requests the helper has sent and waits on, matched to replies by
-// the answering address and the interface it answered on, as arp-scan does:
-// a reply answers every request for its sender at once, and a reply that
-// finds nothing waiting (late, or a duplicate) is dropped. Each request is
-// sent kArpAttempts times, the wait growing by half each time. Values in,
-// values out: the caller sends, receives and keeps the time. A request may
-// ask on behalf of a permanent entry (pinTo): its answer then decides the
+// The ARP requests the helper has sent and waits on. A reply counts only
+// when it answers one of them, addressed to us (AnswersRequest); it answers
+// every request it matches at once, as arp-scan matches by sender. A
+// request that has its answer stays a while: it listens until the end of
+// the attempt it was answered in, so that a second reply for the same
+// address (a station racing the real host) is heard too, and a permanent
+// entry is decided only once that window is closed. Each request is sent
+// kArpAttempts times, the wait growing by half each time. Values in, values
+// out: the caller sends, receives and keeps the time. A request may ask on
+// behalf of a permanent entry (pinTo): its window's end then decides the
 // entry, not an ARP answer to the peer.
 #include <chrono>
 #include <cstdint>
@@ -18,28 +21,43 @@
 namespace net_helper {
 
 struct PendingArp {
-  uint32_t id = 0;       // the request's record id
-  uint32_t target = 0;   // network byte order
+  uint32_t id = 0;  // the request's record id
   int interfaceIndex = 0;
-  platform::ArpFrameBytes frame{};  // what is sent, and sent again
-  int attempt = 1;                  // attempts sent so far
+  platform::ArpFrame request{};  // what is sent, and sent again; its target is the address asked
+  int attempt = 1;                    // attempts sent so far
   std::chrono::milliseconds wait{0};  // the wait of the current attempt
   Clock::time_point deadline;
   std::optional<platform::MacAddress> pinTo;  // the MAC a permanent entry waits to see confirmed
+  bool answered = false;                      // a reply came; listening until the deadline
+  uint32_t target() const { return request.targetIp; }
 };
 
 class PendingArpTable {
  public:
   // A request whose first attempt went out at sentAt.
-  void Add(uint32_t id, uint32_t target, int interfaceIndex, const platform::ArpFrameBytes& frame,
-           Clock::time_point sentAt, std::optional<platform::MacAddress> pinTo = std::nullopt);
+  void Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt,
+           std::optional<platform::MacAddress> pinTo = std::nullopt);
 
-  // The requests a reply from `sender` on the interface answers; they are done.
-  std::vector<PendingArp> Answered(uint32_t sender, int interfaceIndex);
+  // A pin that sends nothing of its own: it shares the window of `heard`,
+  // a request for its address that has its answer and still listens, and
+  // is decided when that window closes.
+  void AddSharing(uint32_t id, const PendingArp& heard, const platform::MacAddress& pinTo);
+
+  // What one received frame does to the table.
+  struct Heard {
+    bool answersUs = false;           // it answered at least one request, listening or not
+    std::vector<PendingArp> answered;  // the requests it answered first; they listen on
+  };
+  Heard Hear(const platform::ReceivedArp& reply);
+
+  // The request for the address on the interface that has its answer and
+  // listens longest, if any.
+  std::optional<PendingArp> Listening(int interfaceIndex, uint32_t address) const;
 
   struct Due {
     std::vector<PendingArp> resend;   // to send again now (already rescheduled)
     std::vector<PendingArp> expired;  // their last wait is over: no answer
+    std::vector<PendingArp> settled;  // answered, and their window is closed
   };
   Due TakeDue(Clock::time_point now);
 

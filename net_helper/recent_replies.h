@@ -1,8 +1,11 @@
 #pragma once
 // The ARP replies that answered the helper's own requests in this process:
 // which MAC an address gave on which interface, and when. A permanent entry
-// may bind an address only to the MAC it gave here within kWindow. Bounded:
-// when full, the oldest reply makes room. Values in, values out.
+// may bind an address only to the MAC it gave here within the window. An
+// address that gave two MACs is conflicted, one of them a station's
+// forgery or a clash, and stays so for as long as its entry lives (a window
+// after its latest reply). Bounded: when full, the oldest reply makes room.
+// Values in, values out.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,11 @@
 
 namespace net_helper {
 
+struct HeardMac {
+  platform::MacAddress mac{};  // the first MAC the address gave
+  bool conflicted = false;     // it gave another one since
+};
+
 class RecentReplies {
  public:
   RecentReplies(size_t capacity, std::chrono::seconds window);
@@ -22,17 +30,17 @@ class RecentReplies {
   // A reply from `address` (network byte order) on the interface.
   void Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, Clock::time_point now);
 
-  // The MAC of the address's latest reply on the interface, if it came
+  // What the address said on the interface, if its latest reply came
   // within the window.
-  std::optional<platform::MacAddress> Find(int interfaceIndex, uint32_t address, Clock::time_point now);
+  std::optional<HeardMac> Find(int interfaceIndex, uint32_t address, Clock::time_point now);
 
   size_t size() const { return byKey_.size(); }
 
  private:
   struct Reply {
     uint64_t key = 0;
-    platform::MacAddress mac{};
-    Clock::time_point at;
+    HeardMac heard;
+    Clock::time_point at;  // of the latest reply
   };
   void DropExpired(Clock::time_point now);
 

@@ -1,10 +1,8 @@
 #include "platform/network/arp.h"
 
 #include <arpa/inet.h>
-#include <linux/filter.h>
 #include <linux/if_arp.h>
 #include <linux/if_ether.h>
-#include <linux/if_packet.h>
 #include <linux/neighbour.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +18,7 @@
 
 #include "platform/wire/arp_packet.h"
 #include "platform/network/arp_paths.h"
+#include "platform/netcore/arp_socket.h"
 #include "platform/netcore/interface_list.h"
 #include "platform/network/neighbour_budget.h"
 #include "platform/netcore/neighbour_netlink.h"
@@ -73,69 +72,42 @@ NeighbourBudget& KernelBudget() {
   return budget;
 }
 
-// Lets through only destIp's ARP replies, so that with hundreds of queries
-// running each socket wakes only for its own answer.
-bool AttachReplyFilter(int fd, uint32_t destIp) {
-  std::vector<sock_filter> code = ArpReplyFilter(destIp);
-  sock_fprog prog{static_cast<unsigned short>(code.size()), code.data()};
-  return setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) == 0;
-}
-
 int MsUntil(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
-// Drains the socket; true and *mac when one of the frames answers destIp.
-bool ReadReply(int fd, uint32_t destIp, MacAddress* mac) {
-  for (;;) {
-    uint8_t buf[kArpSnapLen];
-    sockaddr_ll from{};
-    socklen_t fromLen = sizeof from;
-    ssize_t n = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
-    if (n < 0) return false;  // EAGAIN: nothing more queued
-    if (from.sll_pkttype == PACKET_OUTGOING) continue;
-    auto frame = UnmarshalArpFrame(std::span<const uint8_t>(buf, static_cast<size_t>(n)));
-    if (frame && IsArpReplyFrom(*frame, destIp)) {
-      *mac = frame->senderMac;
-      return true;
-    }
-  }
-}
-
-// Our own who-has on the interface's packet socket, repeated with a growing
-// wait. Answers come back by sender address, so a late reply to an earlier
-// attempt, or a duplicate, counts just as well: each names destIp's MAC.
+// Our own who-has on a packet socket of the interface, repeated with a
+// growing wait. The socket hears only destIp's replies addressed to us
+// (one socket per query, so that with hundreds of queries running each
+// wakes only for its own answer). A late reply to an earlier attempt, or a
+// duplicate, counts just as well: each names destIp's MAC.
 int RawArp(const InterfaceInfo& iface, uint32_t sourceIp, uint32_t destIp, MacAddress* mac) {
-  // Protocol 0 receives nothing until bind, so no frame slips in before the
-  // filter is in place.
-  UniqueFd fd(socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return (errno == EPERM || errno == EACCES) ? kRawNotPermitted : kArpLocalFailure;
-  if (!AttachReplyFilter(fd.get(), destIp)) return kArpLocalFailure;
-  sockaddr_ll local{};
-  local.sll_family = AF_PACKET;
-  local.sll_protocol = htons(ETH_P_ARP);
-  local.sll_ifindex = iface.index;
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return kArpLocalFailure;
-
+  const ArpSocket sock(iface.index, destIp);
+  if (!sock.ok()) {
+    const int error = sock.openError();
+    return (error == EPERM || error == EACCES) ? kRawNotPermitted : kArpLocalFailure;
+  }
   MacAddress ownMac{};
   std::copy_n(iface.hardwareAddr, ownMac.size(), ownMac.begin());
-  ArpFrameBytes request = MarshalArpRequest(ownMac, sourceIp, destIp);
-  sockaddr_ll to = local;
-  to.sll_halen = ETH_ALEN;
-  std::fill_n(to.sll_addr, ETH_ALEN, 0xFF);
+  const ArpFrame request = WhoHas(ownMac, sourceIp, destIp);
+  bool answered = false;
+  auto take = [&](const ReceivedArp& reply) {
+    if (answered || !AnswersRequest(request, iface.index, reply)) return;
+    *mac = reply.frame.senderMac;
+    answered = true;
+  };
 
   int wait = kArpFirstTimeoutMs;
   for (int attempt = 0; attempt < kArpAttempts; ++attempt) {
-    if (sendto(fd.get(), request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-      return kArpLocalFailure;
-    }
+    if (!sock.Send(iface.index, request)) return kArpLocalFailure;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait);
     for (;;) {
-      if (ReadReply(fd.get(), destIp, mac)) return 0;
+      sock.ReadQueued(take);
+      if (answered) return 0;
       int left = MsUntil(deadline);
       if (left == 0) break;
-      pollfd p{fd.get(), POLLIN, 0};
+      pollfd p{sock.fd(), POLLIN, 0};
       if (poll(&p, 1, left) < 0 && errno != EINTR) return kArpLocalFailure;
     }
     wait = wait * kArpBackoffPercent / 100;

@@ -63,6 +63,13 @@ std::optional<MacAddress> ParseMacText(std::string_view text) {
   return mac;
 }
 
+bool IsHostMac(const MacAddress& mac) {
+  // The least significant bit of the first octet marks a group address
+  // (IEEE 802-2014, 8.2.2).
+  const bool allZero = std::all_of(mac.begin(), mac.end(), [](uint8_t b) { return b == 0; });
+  return (mac[0] & 0x01) == 0 && !allZero;
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

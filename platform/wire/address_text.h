@@ -50,6 +50,10 @@ void WriteMacText(std::span<const uint8_t, 6> mac, char* text);
 // "00-00-00-00-00-00", which means that no MAC was learnt) is nothing.
 std::optional<MacAddress> ParseMacText(std::string_view text);
 
+// An Ethernet address that names one station: not all zero, group bit clear
+// (which also excludes the broadcast address).
+bool IsHostMac(const MacAddress& mac);
+
 // 0-15 for a hexadecimal digit of either case, -1 for any other character.
 int HexDigitValue(char c);
 

@@ -1,6 +1,7 @@
 #include "platform/wire/arp_packet.h"
 
 #include <arpa/inet.h>
+#include <linux/if_packet.h>
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +64,7 @@ ArpFrameBytes MarshalArpFrame(const ArpFrame& f) {
   return b;
 }
 
-ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp) {
+ArpFrame WhoHas(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp) {
   ArpFrame f;
   f.destination.fill(0xFF);  // Ethernet broadcast
   f.source = ownMac;
@@ -71,7 +72,11 @@ ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32
   f.senderMac = ownMac;
   f.senderIp = ownIp;
   f.targetIp = targetIp;
-  return MarshalArpFrame(f);
+  return f;
+}
+
+ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp) {
+  return MarshalArpFrame(WhoHas(ownMac, ownIp, targetIp));
 }
 
 std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> b) {
@@ -101,6 +106,10 @@ std::vector<sock_filter> ArpReplyFilter(std::optional<uint32_t> sender) {
   // adds two instructions before the accepting return.
   const uint8_t extra = sender ? 2 : 0;
   std::vector<sock_filter> code = {
+      // Frames to another station, broadcasts and our own outgoing copies
+      // never answer us.
+      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_PKTTYPE)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PACKET_HOST, 0, static_cast<uint8_t>(9 + extra)),
       BPF_STMT(BPF_LD | BPF_H | BPF_ABS, kOffEtherType),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kEtherTypeArp, 0, static_cast<uint8_t>(7 + extra)),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOffHardwareType),  // ar$hrd, ar$pro
@@ -120,12 +129,12 @@ std::vector<sock_filter> ArpReplyFilter(std::optional<uint32_t> sender) {
   return code;
 }
 
-bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp) {
-  if (frame.operation != kArpOpReply || frame.senderIp != destIp) return false;
-  const MacAddress& mac = frame.senderMac;
-  bool allZero = std::all_of(mac.begin(), mac.end(), [](uint8_t v) { return v == 0; });
-  bool group = (mac[0] & 0x01) != 0;  // I/G bit: broadcast or multicast, never a station
-  return !allZero && !group;
+bool AnswersRequest(const ArpFrame& request, int requestInterface, const ReceivedArp& reply) {
+  const ArpFrame& f = reply.frame;
+  if (reply.packetType != PACKET_HOST || reply.interfaceIndex != requestInterface) return false;
+  if (f.operation != kArpOpReply || f.senderIp != request.targetIp) return false;
+  if (f.targetIp != request.senderIp || f.targetMac != request.senderMac) return false;
+  return f.source == f.senderMac && f.senderMac != request.senderMac && IsHostMac(f.senderMac);
 }
 
 }  // namespace platform

@@ -68,6 +68,7 @@ ArpFrameBytes MarshalArpFrame(const ArpFrame& frame);
 
 // A broadcast who-has request for targetIp from ownMac/ownIp. The target
 // hardware address is zero: RFC 826 leaves it unused in a request.
+ArpFrame WhoHas(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp);
 ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32_t targetIp);
 
 // Reads the first 42 bytes of an Ethernet frame; nothing when the frame is
@@ -75,19 +76,38 @@ ArpFrameBytes MarshalArpRequest(const MacAddress& ownMac, uint32_t ownIp, uint32
 // ar$hln, ar$pln must all fit). Trailing padding is ignored.
 std::optional<ArpFrame> UnmarshalArpFrame(std::span<const uint8_t> bytes);
 
-// True when the frame is an ARP reply whose sender is destIp and whose
-// hardware address is a usable unicast one. Requests, replies of other
-// hosts and replies carrying a zero, broadcast or multicast address are not
-// answers: a late or duplicate reply only ever names destIp's own MAC.
-bool IsArpReplyFrom(const ArpFrame& frame, uint32_t destIp);
+// One ARP frame as a packet socket received it: the interface it came in
+// on and the packet type the kernel gave it (PACKET_HOST when its Ethernet
+// destination is that interface's own address, linux/if_packet.h).
+struct ReceivedArp {
+  ArpFrame frame;
+  int interfaceIndex = 0;
+  uint8_t packetType = 0;
+};
+
+// True when `reply` is the answer to `request`, the who-has we sent on
+// requestInterface, addressed to us (RFC 826: the answering host swaps the
+// request's sender into the target fields and sends the reply to it alone):
+// - an ARP reply received as PACKET_HOST on the request's interface;
+// - its sender protocol address is the address we asked for, its sender
+//   hardware address a station's (not zero, broadcast or multicast) other
+//   than the one we asked from;
+// - its target protocol and hardware addresses are the request's sender's;
+// - its Ethernet source is its sender hardware address.
+// A gratuitous or broadcast reply, a reply meant for another station, or
+// one that answers someone else's request is not an answer to us, whatever
+// address it names. Late and duplicate replies pass: each names the same
+// pair. Both the programs' queries and the network helper decide by this.
+bool AnswersRequest(const ArpFrame& request, int requestInterface, const ReceivedArp& reply);
 
 // Bytes a packet socket keeps of each frame that the reply filter passes:
 // 42 for Ethernet + ARP, the rest is padding to the 60-byte minimum frame.
 inline constexpr unsigned kArpSnapLen = 64;
 
-// A socket filter (classic BPF) that passes ARP replies for Ethernet/IPv4,
-// only those whose sender is `sender` when one is given, so that a socket
-// wakes only for answers. Offsets are those of the 42-byte frame.
+// A socket filter (classic BPF) that passes ARP replies for Ethernet/IPv4
+// addressed to this host (packet type PACKET_HOST), only those whose sender
+// is `sender` when one is given, so that a socket wakes only for answers.
+// Offsets are those of the 42-byte frame. AnswersRequest still decides.
 std::vector<sock_filter> ArpReplyFilter(std::optional<uint32_t> sender);
 
 }  // namespace platform

@@ -204,12 +204,6 @@ bool IsUnicastAddress(uint32_t networkOrder) {
   return first != 0 && first < 224;
 }
 
-bool IsHostMac(const MacAddress& mac) {
-  // The least significant bit of the first octet marks a group address
-  // (IEEE 802-2014, 8.2.2).
-  return (mac[0] & 0x01) == 0 && !AllZero(mac);
-}
-
 uint32_t EchoWaitMs(uint32_t requestedMs) { return std::max(requestedMs, kMinEchoTimeoutMs); }
 
 Result CheckRequest(const Request& request) {

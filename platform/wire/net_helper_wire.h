@@ -123,10 +123,6 @@ std::optional<Answer> ReadAnswer(std::span<const uint8_t> record);
 // reserved block 240.0.0.0/4 or the broadcast address.
 bool IsUnicastAddress(uint32_t networkOrder);
 
-// An Ethernet address that names one host: not all zero, group bit clear
-// (which also excludes the broadcast address).
-bool IsHostMac(const MacAddress& mac);
-
 // The wait an echo request is served with: at least kMinEchoTimeoutMs.
 uint32_t EchoWaitMs(uint32_t requestedMs);
 

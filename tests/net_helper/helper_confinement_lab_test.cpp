@@ -67,7 +67,7 @@ TEST(HelperFailsClosed, SocketsWhoseCapabilityCannotBeDroppedAreNotOk) {
       {
         if (!helpertest::InjectedFailure({__NR_capset, EPERM}).Install()) _exit(125);
         net_helper::HelperSockets sockets;
-        _exit(sockets.arp() >= 0 && sockets.icmp() >= 0 ? (sockets.ok() ? 0 : 3) : 4);
+        _exit(sockets.arp().ok() && sockets.icmp() >= 0 ? (sockets.ok() ? 0 : 3) : 4);
       },
       testing::ExitedWithCode(3), "");
 }

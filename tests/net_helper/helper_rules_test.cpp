@@ -1,5 +1,6 @@
 // The helper's rules that need no system: its rate buckets, its table of the
-// ARP replies it heard, and which permanent entries it may make at all.
+// ARP replies it heard (and the addresses that gave two MACs), and which
+// permanent entries it may make at all.
 // Explicit times throughout.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -80,21 +81,44 @@ TEST(TokenBucket, TheProgramsOwnScansAreNeverRefused) {
   EXPECT_EQ(refused, 0);
 }
 
-TEST(RecentReplies, GivesTheLatestMacOfAnAddressOnItsInterfaceWithinTheWindow) {
+TEST(RecentReplies, GivesTheMacOfAnAddressOnItsInterfaceWithinTheWindow) {
   RecentReplies replies(16, seconds(600));
-  const platform::MacAddress first{0x02, 0, 0, 0, 0, 1};
-  const platform::MacAddress second{0x02, 0, 0, 0, 0, 2};
-  replies.Note(2, Ip("198.18.1.20"), first, kStart);
-  EXPECT_EQ(replies.Find(2, Ip("198.18.1.20"), kStart), first);
+  const platform::MacAddress mac{0x02, 0, 0, 0, 0, 1};
+  replies.Note(2, Ip("198.18.1.20"), mac, kStart);
+  const auto heard = replies.Find(2, Ip("198.18.1.20"), kStart);
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_EQ(heard->mac, mac);
+  EXPECT_FALSE(heard->conflicted);
   EXPECT_FALSE(replies.Find(3, Ip("198.18.1.20"), kStart).has_value()) << "heard on another interface";
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.21"), kStart).has_value());
-  replies.Note(2, Ip("198.18.1.20"), second, kStart + seconds(1));
-  EXPECT_EQ(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1)), second);
+  // The same MAC again is no conflict, and the window counts from it.
+  replies.Note(2, Ip("198.18.1.20"), mac, kStart + seconds(1));
+  EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->conflicted);
   EXPECT_EQ(replies.size(), 1u);
-  // The window counts from the latest reply.
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(601)).has_value());
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(602)).has_value());
   EXPECT_EQ(replies.size(), 0u);
+}
+
+// Two MACs for one address: conflicted for as long as its entry lives,
+// whatever it says later; after the window it starts afresh.
+TEST(RecentReplies, AnAddressThatGaveTwoMacsStaysConflictedUntilItsEntryExpires) {
+  RecentReplies replies(16, seconds(600));
+  const platform::MacAddress real{0x02, 0, 0, 0, 0, 1};
+  const platform::MacAddress forged{0x02, 0, 0, 0, 0, 2};
+  replies.Note(2, Ip("198.18.1.20"), forged, kStart);
+  replies.Note(2, Ip("198.18.1.20"), real, kStart + milliseconds(1));
+  replies.Note(3, Ip("198.18.1.20"), real, kStart + milliseconds(1));
+  EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->conflicted);
+  EXPECT_FALSE(replies.Find(3, Ip("198.18.1.20"), kStart + seconds(1))->conflicted) << "another interface";
+  replies.Note(2, Ip("198.18.1.20"), real, kStart + seconds(300));
+  EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(900))->conflicted);
+  EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(901)).has_value());
+  replies.Note(2, Ip("198.18.1.20"), real, kStart + seconds(901));
+  const auto fresh = replies.Find(2, Ip("198.18.1.20"), kStart + seconds(901));
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_FALSE(fresh->conflicted);
+  EXPECT_EQ(fresh->mac, real);
 }
 
 TEST(RecentReplies, WhenFullTheOldestReplyMakesRoom) {
@@ -126,18 +150,34 @@ struct PinCase {
 
 class PinRules : public testing::TestWithParam<PinCase> {};
 
-TEST_P(PinRules, GiveTheirVerdict) {
-  // A /24 and a /20 on two interfaces, a /31 and a /32.
-  const std::vector<platform::Ipv4Address> machine = {
-      {Ip("198.18.1.10"), Ip("255.255.255.0")},
-      {Ip("198.18.16.10"), Ip("255.255.240.0")},
-      {Ip("198.18.40.0"), Ip("255.255.255.254")},
-      {Ip("198.18.50.1"), Ip("255.255.255.255")},
-  };
-  EXPECT_EQ(CheckPin(Ip(GetParam().address), GetParam().mac, machine), GetParam().verdict);
+platform::InterfaceInfo Interface(int index, const platform::MacAddress& mac,
+                                  std::vector<platform::Ipv4Address> addresses) {
+  platform::InterfaceInfo i;
+  i.index = index;
+  std::copy(mac.begin(), mac.end(), i.hardwareAddr);
+  i.hardwareLen = static_cast<uint32_t>(mac.size());
+  i.ipv4 = std::move(addresses);
+  return i;
 }
 
 constexpr platform::MacAddress kHost{0x00, 0x25, 0x9E, 0x01, 0x00, 0x20};
+constexpr platform::MacAddress kFirstOwn{0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A};
+constexpr platform::MacAddress kSecondOwn{0x00, 0xE0, 0x4C, 0x02, 0x00, 0x0A};
+constexpr platform::MacAddress kAddresslessOwn{0x02, 0x4C, 0x54, 0x09, 0x00, 0x0A};
+
+TEST_P(PinRules, GiveTheirVerdict) {
+  // A /24 and a /20 on two interfaces, a /31 and a /32 on a third, and an
+  // interface without addresses.
+  const std::vector<platform::InterfaceInfo> machine = {
+      Interface(1, {}, {{Ip("127.0.0.1"), Ip("255.0.0.0")}}),
+      Interface(2, kFirstOwn, {{Ip("198.18.1.10"), Ip("255.255.255.0")}}),
+      Interface(3, kSecondOwn, {{Ip("198.18.16.10"), Ip("255.255.240.0")}}),
+      Interface(4, {0x02, 0x4C, 0x54, 0x04, 0x00, 0x01},
+                {{Ip("198.18.40.0"), Ip("255.255.255.254")}, {Ip("198.18.50.1"), Ip("255.255.255.255")}}),
+      Interface(5, kAddresslessOwn, {}),
+  };
+  EXPECT_EQ(CheckPin(Ip(GetParam().address), GetParam().mac, machine), GetParam().verdict);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinRules,
@@ -149,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PinCase{"Ipv4MulticastMac", "198.18.1.20", {0x01, 0x00, 0x5E, 0x7F, 0x00, 0x01},
                             PinVerdict::kNotAHostMac},
                     PinCase{"ZeroMac", "198.18.1.20", {0, 0, 0, 0, 0, 0}, PinVerdict::kNotAHostMac},
+                    // Traffic for the host would stay on this machine.
+                    PinCase{"MacOfTheInterfaceThatReachesIt", "198.18.1.20", kFirstOwn, PinVerdict::kOwnMac},
+                    PinCase{"MacOfAnotherInterface", "198.18.1.20", kSecondOwn, PinVerdict::kOwnMac},
+                    PinCase{"MacOfAnInterfaceWithoutAddresses", "198.18.1.20", kAddresslessOwn, PinVerdict::kOwnMac},
                     PinCase{"OwnAddress", "198.18.1.10", kHost, PinVerdict::kOwnAddress},
                     PinCase{"OwnAddressOfAnotherInterface", "198.18.16.10", kHost, PinVerdict::kOwnAddress},
                     PinCase{"NetworkAddress", "198.18.1.0", kHost, PinVerdict::kSubnetNetwork},

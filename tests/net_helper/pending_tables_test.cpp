@@ -1,13 +1,16 @@
 // The helper's tables of pending ARP and echo requests: matching, late and
-// duplicate answers, the resend schedule, with explicit times.
+// duplicate answers, the window an answered ARP request listens on, the
+// resend schedule, with explicit times.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
 
 #include <algorithm>
 
 #include "net_helper/pending_arp.h"
 #include "net_helper/pending_echo.h"
 #include "platform/network/arp.h"
+#include "tests/net_helper/arp_replies.h"
 
 namespace net_helper {
 namespace {
@@ -16,28 +19,83 @@ using std::chrono::milliseconds;
 
 uint32_t Ip(const char* text) { return inet_addr(text); }
 
-const platform::ArpFrameBytes kFrame{};
+constexpr platform::MacAddress kOwnMac{0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A};
+constexpr platform::MacAddress kHostMac{0x00, 0x25, 0x9E, 0x01, 0x00, 0x20};
+constexpr platform::MacAddress kOtherMac{0x02, 0x4C, 0x54, 0x01, 0x00, 0x66};
+
+platform::ArpFrame Asking(const char* target) { return platform::WhoHas(kOwnMac, Ip("198.18.1.10"), Ip(target)); }
+
+// The reply `mac` gives to `request`, addressed to us, on interface 2.
+platform::ReceivedArp ReplyTo(const platform::ArpFrame& request, const platform::MacAddress& mac) {
+  return {helpertest::forge::ReplyAddressedToAsker(request, mac), 2, PACKET_HOST};
+}
+
+std::vector<uint32_t> IdsOf(const std::vector<PendingArp>& requests) {
+  std::vector<uint32_t> ids;
+  for (const PendingArp& p : requests) ids.push_back(p.id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
 
 TEST(PendingArp, AReplyAnswersEveryRequestForItsSenderOnItsInterface) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(1, Ip("198.18.1.20"), 2, kFrame, t);
-  table.Add(2, Ip("198.18.1.21"), 2, kFrame, t);
-  table.Add(3, Ip("198.18.1.20"), 2, kFrame, t);
-  table.Add(4, Ip("198.18.1.20"), 3, kFrame, t);  // the same address asked on another interface
-  std::vector<uint32_t> ids;
-  for (const PendingArp& p : table.Answered(Ip("198.18.1.20"), 2)) ids.push_back(p.id);
-  std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 3}));
-  EXPECT_EQ(table.size(), 2u);
-  // A duplicate of that reply finds nothing left to answer.
-  EXPECT_TRUE(table.Answered(Ip("198.18.1.20"), 2).empty());
+  table.Add(1, 2, Asking("198.18.1.20"), t);
+  table.Add(2, 2, Asking("198.18.1.21"), t);
+  table.Add(3, 2, Asking("198.18.1.20"), t);
+  table.Add(4, 3, Asking("198.18.1.20"), t);  // the same address asked on another interface
+  const PendingArpTable::Heard heard = table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
+  EXPECT_TRUE(heard.answersUs);
+  EXPECT_EQ(IdsOf(heard.answered), (std::vector<uint32_t>{1, 3}));
+  // A duplicate of that reply is heard, but answers nothing a second time.
+  const PendingArpTable::Heard again = table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
+  EXPECT_TRUE(again.answersUs);
+  EXPECT_TRUE(again.answered.empty());
+}
+
+// Frames that name the asked address but are no answer to us are not heard
+// at all (the rule itself is arp_packet_test's).
+TEST(PendingArp, AFrameThatIsNoAnswerToUsIsNotHeard) {
+  PendingArpTable table;
+  table.Add(1, 2, Asking("198.18.1.20"), Clock::now());
+  platform::ReceivedArp broadcast = ReplyTo(Asking("198.18.1.20"), kOtherMac);
+  broadcast.packetType = PACKET_BROADCAST;
+  platform::ReceivedArp toSomeoneElse = ReplyTo(platform::WhoHas(kOtherMac, Ip("198.18.1.66"), Ip("198.18.1.20")),
+                                                kOtherMac);
+  for (const platform::ReceivedArp& frame : {broadcast, toSomeoneElse}) {
+    const PendingArpTable::Heard heard = table.Hear(frame);
+    EXPECT_FALSE(heard.answersUs);
+    EXPECT_TRUE(heard.answered.empty());
+  }
+}
+
+// Answered, a request listens until the end of its attempt: a second reply
+// is still heard then; after it the request settles and nothing is heard.
+TEST(PendingArp, AnAnsweredRequestListensUntilItsAttemptEndsThenSettles) {
+  PendingArpTable table;
+  const Clock::time_point t = Clock::now();
+  table.Add(7, 2, Asking("198.18.1.20"), t);
+  const milliseconds first(platform::kArpFirstTimeoutMs);
+  ASSERT_EQ(table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac)).answered.size(), 1u);
+  EXPECT_TRUE(table.Hear(ReplyTo(Asking("198.18.1.20"), kOtherMac)).answersUs) << "a racing reply";
+  const std::optional<PendingArp> listening = table.Listening(2, Ip("198.18.1.20"));
+  ASSERT_TRUE(listening.has_value());
+  EXPECT_EQ(listening->deadline, t + first);
+  EXPECT_FALSE(table.Listening(3, Ip("198.18.1.20")).has_value());
+
+  const PendingArpTable::Due due = table.TakeDue(t + first);
+  EXPECT_TRUE(due.resend.empty()) << "an answered request is not asked again";
+  EXPECT_TRUE(due.expired.empty());
+  EXPECT_EQ(IdsOf(due.settled), (std::vector<uint32_t>{7}));
+  EXPECT_EQ(table.size(), 0u);
+  EXPECT_FALSE(table.Hear(ReplyTo(Asking("198.18.1.20"), kOtherMac)).answersUs);
+  EXPECT_FALSE(table.Listening(2, Ip("198.18.1.20")).has_value());
 }
 
 TEST(PendingArp, SentAgainWithAGrowingWaitThenGivenUp) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(9, Ip("198.18.1.99"), 2, kFrame, t);
+  table.Add(9, 2, Asking("198.18.1.99"), t);
   const milliseconds first(platform::kArpFirstTimeoutMs);
   ASSERT_EQ(table.NextDeadline(), t + first);
 
@@ -55,18 +113,22 @@ TEST(PendingArp, SentAgainWithAGrowingWaitThenGivenUp) {
 
   PendingArpTable::Due last = table.TakeDue(end);
   EXPECT_TRUE(last.resend.empty());
+  EXPECT_TRUE(last.settled.empty());
   ASSERT_EQ(last.expired.size(), 1u);
   EXPECT_EQ(last.expired[0].id, 9u);
   EXPECT_EQ(table.size(), 0u);
   // A reply after the last wait finds nothing.
-  EXPECT_TRUE(table.Answered(Ip("198.18.1.99"), 2).empty());
+  EXPECT_FALSE(table.Hear(ReplyTo(Asking("198.18.1.99"), kHostMac)).answersUs);
 }
 
 TEST(PendingArp, RemovedRequestIsNoLongerDue) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(5, Ip("198.18.1.22"), 2, kFrame, t);
-  table.Remove(PendingArp{5, Ip("198.18.1.22")});
+  table.Add(5, 2, Asking("198.18.1.22"), t);
+  PendingArp removed;
+  removed.id = 5;
+  removed.request = Asking("198.18.1.22");
+  table.Remove(removed);
   EXPECT_FALSE(table.NextDeadline().has_value());
   EXPECT_TRUE(table.TakeDue(t + milliseconds(5000)).expired.empty());
 }
@@ -76,21 +138,45 @@ TEST(PendingArp, RemovedRequestIsNoLongerDue) {
 TEST(PendingArp, APinsRequestKeepsItsMacAndIsToldApartFromAnArpRequestOfTheSameId) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  const platform::MacAddress mac{0x02, 0x4C, 0x54, 0x01, 0x00, 0x22};
-  table.Add(5, Ip("198.18.1.22"), 2, kFrame, t, mac);
-  table.Add(5, Ip("198.18.1.23"), 2, kFrame, t);
-  table.Remove(PendingArp{5, Ip("198.18.1.23")});
+  table.Add(5, 2, Asking("198.18.1.22"), t, kHostMac);
+  table.Add(5, 2, Asking("198.18.1.23"), t);
+  PendingArp arpOfTheSameId;
+  arpOfTheSameId.id = 5;
+  arpOfTheSameId.request = Asking("198.18.1.23");
+  table.Remove(arpOfTheSameId);
   ASSERT_EQ(table.size(), 1u);
-  const std::vector<PendingArp> answered = table.Answered(Ip("198.18.1.22"), 2);
-  ASSERT_EQ(answered.size(), 1u);
-  EXPECT_EQ(answered[0].pinTo, mac);
+  const PendingArpTable::Heard heard = table.Hear(ReplyTo(Asking("198.18.1.22"), kHostMac));
+  ASSERT_EQ(heard.answered.size(), 1u);
+  EXPECT_EQ(heard.answered[0].pinTo, kHostMac);
 
-  table.Add(6, Ip("198.18.1.24"), 2, kFrame, t, mac);
+  table.Add(6, 2, Asking("198.18.1.24"), t, kHostMac);
   const Clock::time_point end = t + milliseconds(platform::ArpTotalTimeoutMs());
   ASSERT_EQ(table.TakeDue(end).resend.size(), 1u);
   const PendingArpTable::Due due = table.TakeDue(end);
   ASSERT_EQ(due.expired.size(), 1u);
-  EXPECT_EQ(due.expired[0].pinTo, mac);
+  EXPECT_EQ(due.expired[0].pinTo, kHostMac);
+}
+
+// A pin that shares a listening request's window sends nothing and settles
+// with the longest window for its address.
+TEST(PendingArp, APinSharingAWindowSettlesWithTheLongestOne) {
+  PendingArpTable table;
+  const Clock::time_point t = Clock::now();
+  table.Add(1, 2, Asking("198.18.1.20"), t);
+  table.Add(2, 2, Asking("198.18.1.20"), t + milliseconds(100));
+  table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
+  const std::optional<PendingArp> longest = table.Listening(2, Ip("198.18.1.20"));
+  ASSERT_TRUE(longest.has_value());
+  EXPECT_EQ(longest->id, 2u);
+  table.AddSharing(9, *longest, kHostMac);
+
+  const milliseconds first(platform::kArpFirstTimeoutMs);
+  EXPECT_EQ(IdsOf(table.TakeDue(t + first).settled), (std::vector<uint32_t>{1}));
+  const PendingArpTable::Due due = table.TakeDue(t + milliseconds(100) + first);
+  EXPECT_TRUE(due.resend.empty());
+  ASSERT_EQ(IdsOf(due.settled), (std::vector<uint32_t>{2, 9}));
+  EXPECT_FALSE(due.settled[0].pinTo.has_value());
+  EXPECT_EQ(due.settled[1].pinTo, kHostMac);
 }
 
 TEST(PendingEcho, AnswerMatchesSequenceAndAddress) {

@@ -1,10 +1,11 @@
-// ARP frame building and reading (RFC 826) and reply matching: values in,
-// values out, no sockets.
+// ARP frame building and reading (RFC 826) and which reply answers our
+// request: values in, values out, no sockets.
 #include "platform/wire/arp_packet.h"
 #include "tests/platform/row_printing.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
 
 #include <string>
 #include <vector>
@@ -72,7 +73,9 @@ TEST(ArpPacket, ReadsGoldenReplyWithPadding) {
   EXPECT_EQ(f->targetIp, ip("198.18.1.10"));
   EXPECT_EQ(f->source, kAlphaMac);
   EXPECT_EQ(f->destination, kScannerMac);
-  EXPECT_TRUE(IsArpReplyFrom(*f, ip("198.18.1.20")));
+  const std::optional<ArpFrame> request = UnmarshalArpFrame(kGoldenRequest);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_TRUE(AnswersRequest(*request, 2, ReceivedArp{*f, 2, PACKET_HOST}));
 }
 
 TEST(ArpPacket, WrittenFrameReadsBackFieldForField) {
@@ -129,41 +132,74 @@ TEST(ArpPacket, ShortFramesAreNotRead) {
   }
 }
 
-// Only a reply from the asked address with a station address is an answer.
-struct MatchCase {
+// Which frame answers our who-has for 198.18.1.20, asked from 198.18.1.10
+// and kScannerMac on interface 2: each row changes one thing of the reply
+// the asked host sends.
+struct AnswerCase {
   const char* name;
-  uint16_t operation;
-  const char* senderIp;
-  MacAddress senderMac;
+  void (*change)(ReceivedArp& reply);
   bool answers;
 };
 
-class ArpReplyMatching : public testing::TestWithParam<MatchCase> {};
+class ArpReplyMatching : public testing::TestWithParam<AnswerCase> {};
 
-TEST_P(ArpReplyMatching, AnswersOnlyTheAskedAddress) {
-  const MatchCase& c = GetParam();
-  ArpFrame f;
-  f.operation = c.operation;
-  f.senderIp = ip(c.senderIp);
-  f.senderMac = c.senderMac;
-  f.targetIp = ip("198.18.1.10");
-  EXPECT_EQ(IsArpReplyFrom(f, ip("198.18.1.20")), c.answers);
+TEST_P(ArpReplyMatching, AnswersOnlyWhatWeAskedAddressedToUs) {
+  const ArpFrame request = WhoHas(kScannerMac, ip("198.18.1.10"), ip("198.18.1.20"));
+  ReceivedArp reply;
+  reply.frame.destination = kScannerMac;
+  reply.frame.source = kAlphaMac;
+  reply.frame.operation = kArpOpReply;
+  reply.frame.senderMac = kAlphaMac;
+  reply.frame.senderIp = ip("198.18.1.20");
+  reply.frame.targetMac = kScannerMac;
+  reply.frame.targetIp = ip("198.18.1.10");
+  reply.interfaceIndex = 2;
+  reply.packetType = PACKET_HOST;
+  GetParam().change(reply);
+  EXPECT_EQ(AnswersRequest(request, 2, reply), GetParam().answers);
+}
+
+constexpr MacAddress kStationMac{0x02, 0x4C, 0x54, 0x01, 0x00, 0x66};
+
+void SetSender(ReceivedArp& r, const MacAddress& mac) {
+  r.frame.senderMac = mac;
+  r.frame.source = mac;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ArpReplyMatching,
     testing::Values(
-        MatchCase{"ReplyFromAsked", kArpOpReply, "198.18.1.20", kAlphaMac, true},
-        MatchCase{"ReplyFromNeighbour", kArpOpReply, "198.18.1.21", kAlphaMac, false},
-        MatchCase{"RequestFromAsked", kArpOpRequest, "198.18.1.20", kAlphaMac, false},
-        MatchCase{"ReplyWithZeroMac", kArpOpReply, "198.18.1.20", MacAddress{}, false},
-        MatchCase{"ReplyWithBroadcastMac", kArpOpReply, "198.18.1.20",
-                  MacAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false},
-        MatchCase{"ReplyWithMulticastMac", kArpOpReply, "198.18.1.20",
-                  MacAddress{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}, false},
-        MatchCase{"ReplyWithLocallyAdministeredMac", kArpOpReply, "198.18.1.20",
-                  MacAddress{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}, true}),
-    [](const testing::TestParamInfo<MatchCase>& i) { return std::string(i.param.name); });
+        AnswerCase{"TheAskedHostsReply", [](ReceivedArp&) {}, true},
+        AnswerCase{"ALocallyAdministeredMac", [](ReceivedArp& r) { SetSender(r, {0x02, 0, 0, 0, 0, 1}); }, true},
+        // What it is.
+        AnswerCase{"ARequest", [](ReceivedArp& r) { r.frame.operation = kArpOpRequest; }, false},
+        AnswerCase{"FromAnotherAddress", [](ReceivedArp& r) { r.frame.senderIp = ip("198.18.1.21"); }, false},
+        // To whom it went.
+        AnswerCase{"ABroadcastFrame", [](ReceivedArp& r) { r.packetType = PACKET_BROADCAST; }, false},
+        AnswerCase{"AMulticastFrame", [](ReceivedArp& r) { r.packetType = PACKET_MULTICAST; }, false},
+        AnswerCase{"AFrameForAnotherStation", [](ReceivedArp& r) { r.packetType = PACKET_OTHERHOST; }, false},
+        AnswerCase{"OurOwnOutgoingFrame", [](ReceivedArp& r) { r.packetType = PACKET_OUTGOING; }, false},
+        AnswerCase{"OnAnotherInterface", [](ReceivedArp& r) { r.interfaceIndex = 3; }, false},
+        // Whose request it answers.
+        AnswerCase{"ToAnotherProtocolAddress", [](ReceivedArp& r) { r.frame.targetIp = ip("198.18.1.11"); }, false},
+        AnswerCase{"ToAnotherHardwareAddress", [](ReceivedArp& r) { r.frame.targetMac = kStationMac; }, false},
+        AnswerCase{"ToAZeroHardwareAddress", [](ReceivedArp& r) { r.frame.targetMac = MacAddress{}; }, false},
+        AnswerCase{"AGratuitousReply",
+                   [](ReceivedArp& r) {
+                     r.frame.targetIp = r.frame.senderIp;
+                     r.frame.targetMac.fill(0xFF);
+                   },
+                   false},
+        // Who sent it.
+        AnswerCase{"EthernetSourceIsAnotherStation", [](ReceivedArp& r) { r.frame.source = kStationMac; }, false},
+        AnswerCase{"SenderMacIsAnotherThanItsSource", [](ReceivedArp& r) { r.frame.senderMac = kStationMac; }, false},
+        AnswerCase{"SenderMacIsOurOwn", [](ReceivedArp& r) { SetSender(r, kScannerMac); }, false},
+        AnswerCase{"SenderMacIsZero", [](ReceivedArp& r) { SetSender(r, MacAddress{}); }, false},
+        AnswerCase{"SenderMacIsBroadcast", [](ReceivedArp& r) { SetSender(r, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}); },
+                   false},
+        AnswerCase{"SenderMacIsMulticast", [](ReceivedArp& r) { SetSender(r, {0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}); },
+                   false}),
+    [](const testing::TestParamInfo<AnswerCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace platform

@@ -1,6 +1,7 @@
 // libFuzzer target: what the network helper reads from outside, each on
-// the same bytes: its peer's request records, with their checks, and the
-// kernel's rtnetlink answers. A record the reader accepts is written back
+// the same bytes: its peer's request records, with their checks, the
+// kernel's rtnetlink answers, and the ARP frames any station on the LAN
+// may send it. A record the reader accepts is written back
 // as the very same bytes (the reader keeps nothing it would not write); the
 // answer readers keep to the bytes they get and to the sizes they promise.
 #include <net/if.h>
@@ -12,6 +13,9 @@
 #include <span>
 #include <vector>
 
+#include <linux/if_packet.h>
+
+#include "platform/wire/arp_packet.h"
 #include "platform/wire/net_helper_wire.h"
 #include "platform/wire/rtnetlink_messages.h"
 
@@ -52,11 +56,27 @@ void ReadKernelAnswers(std::span<const uint8_t> datagram) {
   if (reader.finished()) reader.Read(datagram, [](const Message&) { std::abort(); });
 }
 
+// The bytes as a frame on the helper's ARP socket, weighed as an answer to
+// a request of ours for the address it names: an answer is a reply from a
+// station, never from the MAC we asked from.
+void ReadArpFrame(std::span<const uint8_t> frame) {
+  const auto f = platform::UnmarshalArpFrame(frame);
+  if (!f) return;
+  constexpr platform::MacAddress kOurs{0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A};
+  const platform::ArpFrame request = platform::WhoHas(kOurs, f->targetIp, f->senderIp);
+  const bool answers = platform::AnswersRequest(request, 2, platform::ReceivedArp{*f, 2, PACKET_HOST});
+  if (answers && (f->operation != platform::kArpOpReply || !platform::IsHostMac(f->senderMac) ||
+                  f->senderMac == kOurs || f->targetMac != kOurs)) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   ReadPeerRecord(bytes);
   ReadKernelAnswers(bytes);
+  ReadArpFrame(bytes);
   return 0;
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The raw ARP socket of the programs' own queries and of the network
+// helper: one packet socket that sends who-has requests and hears only ARP
+// replies addressed to this host (ArpReplyFilter), and the reader that takes
+// them with the interface and packet type they came with. Which reply
+// answers which request is AnswersRequest's decision (arp_packet.h); both
+// callers apply it to every frame this reader gives.
+#include <functional>
+#include <optional>
+
+#include "platform/netcore/unique_fd.h"
+#include "platform/wire/arp_packet.h"
+
+namespace platform {
+
+class ArpSocket {
+ public:
+  // A socket that hears the replies on one interface, or on every one
+  // (interfaceIndex 0), only those from `sender` when one is given. Needs
+  // CAP_NET_RAW; the filter is in place before the socket hears anything.
+  // Never blocks.
+  ArpSocket(int interfaceIndex, std::optional<uint32_t> sender);
+  bool ok() const { return fd_.get() >= 0; }
+  // The errno of the step that failed, when !ok().
+  int openError() const { return openError_; }
+  int fd() const { return fd_.get(); }
+
+  // Broadcasts the request on the interface. System call: sendto.
+  bool Send(int interfaceIndex, const ArpFrame& request) const;
+
+  // Takes every frame queued and hands each ARP frame to onFrame. System
+  // call: recvfrom.
+  void ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const;
+
+ private:
+  UniqueFd fd_;
+  int openError_ = 0;
+};
+
+}  // namespace platform
