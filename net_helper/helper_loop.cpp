@@ -179,7 +179,8 @@ void HelperLoop::Handle(std::span<const uint8_t> record) {
   }
   const uint32_t id = request->id;
   const Op op = OpOf(*request);
-  const bool waits = op == Op::kArp || op == Op::kEcho;
+  // A pin may wait on an ARP exchange as well.
+  const bool waits = op == Op::kArp || op == Op::kEcho || op == Op::kAddPermanent;
   std::optional<Answer> answer;
   if (CheckRequest(*request) != Result::kOk) {
     answer = Reply(id, op, Result::kRefused);
@@ -321,7 +322,7 @@ std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentReque
   }
   // Ask once, as an ARP request of the peer's would: it waits and costs
   // frames like one.
-  if (arp_.size() + echo_.size() >= kMaxPendingRequests || !arpBucket_.Take(now)) {
+  if (!arpBucket_.Take(now)) {
     return Reply(id, Op::kAddPermanent, Result::kBusy);
   }
   if (const std::optional<Result> failed = StartArpRequest(id, request.address, 0, route, request.mac)) {

@@ -10,8 +10,9 @@
 
 namespace net_helper {
 
-// At most this many ARP and echo requests wait at once; more are answered
-// kBusy. The programs have at most 512 probes asking at a time.
+// At most this many ARP, echo and pin requests wait at once (an answered
+// ARP request listens on until its attempt ends, up to 750 ms); more are
+// answered kBusy. The programs have at most 512 probes asking at a time.
 inline constexpr size_t kMaxPendingRequests = 4096;
 
 // ARP requests (each sends at most kArpAttempts = 2 frames). Lantrova's
