@@ -254,21 +254,23 @@ void RemoveLan1HostEntries() {
 
 // The scan flushes the interface of the table's first row, and the kernel
 // lists rows in hash order: only when every row sits on LAN 1 is that
-// interface known. Earlier tests leave rows on the other interfaces.
+// interface known. Earlier tests leave rows on the other interfaces, static
+// ones too, which no flush takes.
 void KeepOnlyLan1Rows() {
-  const unsigned lan1 = if_nametoindex("eth0");
-  struct if_nameindex* names = if_nameindex();
-  for (struct if_nameindex* n = names; n != nullptr && n->if_index != 0; ++n) {
-    if (n->if_index != lan1) platform::FlushNeighbourTable(n->if_index);
+  const int lan1 = static_cast<int>(if_nametoindex("eth0"));
+  platform::RouteSocket nl;
+  std::vector<platform::rtnl::Neighbour> entries;
+  ASSERT_EQ(platform::ReadIpv4Neighbours(nl, &entries), 0);
+  for (const platform::rtnl::Neighbour& e : entries) {
+    if (e.interfaceIndex != lan1) platform::DeleteNeighbour(nl, e.interfaceIndex, e.destination);
   }
-  if_freenameindex(names);
 }
 
 // The user in the helper's group: a level-5 scan of the /24 finds every host
 // through the helper, which also flushes the learnt entries (only it can)
 // and leaves no unanswered ones behind (it asks on its own socket).
 TEST_F(UnprivilegedLab, LevelFiveScanThroughTheHelper) {
-  KeepOnlyLan1Rows();
+  ASSERT_NO_FATAL_FAILURE(KeepOnlyLan1Rows());
   ASSERT_EQ(platform::AddStaticArpEntry(scanlab::kUserStatic[0][0], scanlab::kUserStatic[0][1]), 0);
   const std::vector<std::string> staticBefore = scanlab::StaticEntries();
   ASSERT_TRUE(arplab::LearnDynamic(arplab::Ip(netlab::kNoName.ip)).has_value());
