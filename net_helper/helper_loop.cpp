@@ -337,24 +337,25 @@ std::optional<Result> HelperLoop::ExistingEntryDecides(int interfaceIndex, uint3
     case platform::StaticPlace::kSame: return Result::kOk;
     case platform::StaticPlace::kTaken: return Result::kRefused;
     case platform::StaticPlace::kUnreadable: return Result::kFailed;
-    case platform::StaticPlace::kFree: break;
+    case platform::StaticPlace::kNone:
+    case platform::StaticPlace::kLearnt: break;
   }
   return std::nullopt;
 }
 
 Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac) {
-  // Read again: an ARP exchange may have passed since the first look.
-  if (const std::optional<Result> decided = ExistingEntryDecides(interfaceIndex, address, mac)) {
-    return Reply(id, Op::kAddPermanent, *decided);
-  }
   if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
   EffectiveCapability admin(CAP_NET_ADMIN);
-  // A learnt entry of the address is replaced by the permanent one.
-  const int error = platform::AddPermanentNeighbour(sockets_.admin(), interfaceIndex, address, mac.data(),
-                                                    static_cast<uint32_t>(mac.size()));
-  if (error != 0) return Reply(id, Op::kAddPermanent, Result::kFailed);
-  ++entriesMade_;
-  return Reply(id, Op::kAddPermanent, Result::kOk);
+  // Looked at again: an ARP exchange may have passed since the first look.
+  switch (platform::PlaceStaticEntry(sockets_.admin(), interfaceIndex, address, mac)) {
+    case platform::StaticPlacement::kMade:
+      ++entriesMade_;
+      return Reply(id, Op::kAddPermanent, Result::kOk);
+    case platform::StaticPlacement::kAlreadyThere: return Reply(id, Op::kAddPermanent, Result::kOk);
+    case platform::StaticPlacement::kTaken: return Reply(id, Op::kAddPermanent, Result::kRefused);
+    case platform::StaticPlacement::kFailed: break;
+  }
+  return Reply(id, Op::kAddPermanent, Result::kFailed);
 }
 
 // A pin's window has closed: every reply addressed to us in it, and in the

@@ -106,10 +106,31 @@ StaticPlace ReadStaticPlace(RouteSocket& sock, int interfaceIndex, uint32_t ip, 
   const std::optional<NeighbourEntry> entry = GetNeighbour(sock, interfaceIndex, ip, &readError);
   if (error != nullptr) *error = readError;
   if (readError != 0) return StaticPlace::kUnreadable;
-  if (!entry || entry->learntByKernel) return StaticPlace::kFree;
+  if (!entry) return StaticPlace::kNone;
+  if (entry->learntByKernel) return StaticPlace::kLearnt;
   const bool same = entry->hardwareLen == hardware.size() &&
                     std::equal(hardware.begin(), hardware.end(), entry->hardwareAddr);
   return same ? StaticPlace::kSame : StaticPlace::kTaken;
+}
+
+StaticPlacement PlaceStaticEntry(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                                 int* error) {
+  int failure = -EEXIST;
+  // Twice at most: once more after an entry appeared between the look and
+  // the change.
+  for (int look = 0; look < 2; ++look) {
+    const StaticPlace place = ReadStaticPlace(sock, interfaceIndex, ip, hardware, &failure);
+    if (place == StaticPlace::kSame) return StaticPlacement::kAlreadyThere;
+    if (place == StaticPlace::kTaken) return StaticPlacement::kTaken;
+    if (place == StaticPlace::kUnreadable) break;
+    const rtnl::NeighbourWrite write =
+        place == StaticPlace::kNone ? rtnl::NeighbourWrite::kCreateOnly : rtnl::NeighbourWrite::kCreateOrReplace;
+    failure = Change(sock, rtnl::AddPermanentNeighbourRequest(interfaceIndex, ip, hardware, write));
+    if (failure == 0) return StaticPlacement::kMade;
+    if (failure != -EEXIST || place != StaticPlace::kNone) break;
+  }
+  if (error != nullptr) *error = failure;
+  return StaticPlacement::kFailed;
 }
 
 int FlushNeighbours(RouteSocket& sock, int interfaceIndex) {

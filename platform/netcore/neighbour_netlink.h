@@ -42,13 +42,26 @@ bool LearntByKernel(const rtnl::Neighbour& entry);
 // What stands where a static entry binding ip to a hardware address would
 // go, on the interface.
 enum class StaticPlace {
-  kFree,        // no entry, or one the kernel learnt: the static one replaces it
+  kNone,        // no entry
+  kLearnt,      // one the kernel learnt: the static one replaces it
   kSame,        // an entry the kernel did not learn, with that address: nothing to do
   kTaken,       // an entry the kernel did not learn, with another address: it stays
   kUnreadable,  // the entry could not be read (*error says why)
 };
 StaticPlace ReadStaticPlace(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
                             int* error = nullptr);
+
+// What became of a static entry binding ip to a hardware address.
+enum class StaticPlacement { kMade, kAlreadyThere, kTaken, kFailed };
+
+// Makes the static entry unless an entry the kernel did not learn stands
+// there (kAlreadyThere with the same address, else kTaken). Where there is
+// none it is created only while there is still none, so that an entry
+// someone makes meanwhile is looked at again, not replaced; a learnt one it
+// replaces. kFailed with *error (a negative errno) when the entry could not
+// be read or the kernel refused. Needs CAP_NET_ADMIN.
+StaticPlacement PlaceStaticEntry(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                                 int* error = nullptr);
 
 // The kernel's route for destIp (RTM_GETROUTE), as "ip route get" shows it.
 // sourceIp 0 lets the kernel choose.
@@ -95,9 +108,9 @@ std::optional<int> ArpTableHardLimit(RouteSocket& sock);
 int FlushNeighbours(RouteSocket& sock, int interfaceIndex);
 
 // Adds or replaces a permanent entry for ip on exactly this interface, with
-// the hardware address given (none when hardwareLen is 0). No route check:
-// the caller decides where the entry belongs, and reads what stands there
-// first (ReadStaticPlace). Needs CAP_NET_ADMIN.
+// the hardware address given (none when hardwareLen is 0), whatever stands
+// there: for setting up tests; the programs and the helper place theirs
+// with PlaceStaticEntry. No route check. Needs CAP_NET_ADMIN.
 int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
                           uint32_t hardwareLen);
 

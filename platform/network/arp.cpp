@@ -185,7 +185,9 @@ int KernelArp(int interfaceIndex, uint32_t destIp, NeighbourEntry* answer) {
     // entry: ask again so the kernel keeps resolving for us.
     if (!entry && error == 0) TriggerResolution(destIp);
   }
-  if (!entry || entry->learntByKernel) DeleteNeighbour(nl, interfaceIndex, destIp);
+  // Only after a look that succeeded: an entry that could not be read may
+  // be someone's.
+  if (error == 0 && (!entry || entry->learntByKernel)) DeleteNeighbour(nl, interfaceIndex, destIp);
   return result;
 }
 

@@ -26,13 +26,13 @@ int TypeOfState(int state) {
 int AddUnlessTaken(RouteSocket& sock, int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
                    int takenResult) {
   int error = 0;
-  switch (ReadStaticPlace(sock, interfaceIndex, ip, hardware, &error)) {
-    case StaticPlace::kSame: return 0;
-    case StaticPlace::kTaken: return takenResult;
-    case StaticPlace::kUnreadable: return error;
-    case StaticPlace::kFree: break;
+  switch (PlaceStaticEntry(sock, interfaceIndex, ip, hardware, &error)) {
+    case StaticPlacement::kMade:
+    case StaticPlacement::kAlreadyThere: return 0;
+    case StaticPlacement::kTaken: return takenResult;
+    case StaticPlacement::kFailed: break;
   }
-  return AddPermanentNeighbour(sock, interfaceIndex, ip, hardware.data(), static_cast<uint32_t>(hardware.size()));
+  return error;
 }
 
 }  // namespace

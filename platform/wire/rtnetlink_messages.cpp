@@ -180,8 +180,10 @@ std::optional<int> LeadingInt(std::span<const uint8_t> payload) {
 
 }  // namespace
 
-Bytes AddPermanentNeighbourRequest(int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware) {
-  RequestWriter request(RTM_NEWNEIGH, kChange | NLM_F_CREATE | NLM_F_REPLACE, NeighbourHeader(interfaceIndex, NUD_PERMANENT));
+Bytes AddPermanentNeighbourRequest(int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                                   NeighbourWrite write) {
+  const uint16_t meet = write == NeighbourWrite::kCreateOnly ? NLM_F_EXCL : NLM_F_REPLACE;
+  RequestWriter request(RTM_NEWNEIGH, kChange | NLM_F_CREATE | meet, NeighbourHeader(interfaceIndex, NUD_PERMANENT));
   request.Ipv4(NDA_DST, ip);
   if (!hardware.empty()) request.Attribute(NDA_LLADDR, hardware.first(std::min(hardware.size(), kMaxLinkAddress)));
   return request.Done();

@@ -25,10 +25,15 @@ using Bytes = std::vector<uint8_t>;
 // The changes ask for the kernel's acknowledgement; a query gets its one
 // answer or an error; a dump ends with NLMSG_DONE.
 
-// RTM_NEWNEIGH with NLM_F_CREATE|NLM_F_REPLACE: a permanent entry for ip on
-// exactly this interface, with NDA_LLADDR when hardware is not empty (at
-// most its first 32 bytes, the kernel's MAX_ADDR_LEN).
-Bytes AddPermanentNeighbourRequest(int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware);
+// How a new neighbour entry meets one that stands: replaces it
+// (NLM_F_CREATE|NLM_F_REPLACE), or is refused with EEXIST
+// (NLM_F_CREATE|NLM_F_EXCL).
+enum class NeighbourWrite { kCreateOrReplace, kCreateOnly };
+// RTM_NEWNEIGH: a permanent entry for ip on exactly this interface, with
+// NDA_LLADDR when hardware is not empty (at most its first 32 bytes, the
+// kernel's MAX_ADDR_LEN).
+Bytes AddPermanentNeighbourRequest(int interfaceIndex, uint32_t ip, std::span<const uint8_t> hardware,
+                                   NeighbourWrite write = NeighbourWrite::kCreateOrReplace);
 // RTM_DELNEIGH of ip's entry on this interface.
 Bytes DeleteNeighbourRequest(int interfaceIndex, uint32_t ip);
 // RTM_GETNEIGH for ip's entry on this interface.

@@ -112,6 +112,33 @@ TEST_F(RouteSocketLab, KernelRefusalsAreAnswers) {
   EXPECT_EQ(platform::LookUpRoute(sock_, Ip(netlab::kAlpha.ip), 0).kind, platform::RouteToHost::kOnLink);
 }
 
+// A static entry is made only where nobody's stands: the kernel refuses a
+// create-only request over any entry (EEXIST) and leaves that entry be, so
+// an entry made between the look and the change is never replaced.
+TEST_F(RouteSocketLab, ACreateOnlyEntryNeverReplacesOneThatStands) {
+  const std::vector<uint8_t> mac = EntryMac(6);
+  const std::vector<uint8_t> other = EntryMac(7);
+  // Someone's noarp entry with the MAC `other`.
+  ASSERT_EQ(testing_support::RunCommand({"ip", "neigh", "replace", "198.19.200.6", "dev", "eth1", "lladdr",
+                                         "02:4c:54:00:07:01", "nud", "noarp"}),
+            0);
+  EXPECT_EQ(sock_.Exchange(platform::rtnl::AddPermanentNeighbourRequest(eth1_, EntryAddress(6), mac,
+                                                                        platform::rtnl::NeighbourWrite::kCreateOnly),
+                           [](const platform::rtnl::Message&) {}),
+            -EEXIST);
+  const auto kept = platform::GetNeighbour(sock_, eth1_, EntryAddress(6));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(std::vector<uint8_t>(kept->hardwareAddr, kept->hardwareAddr + kept->hardwareLen), other);
+  EXPECT_EQ(platform::PlaceStaticEntry(sock_, eth1_, EntryAddress(6), mac), platform::StaticPlacement::kTaken);
+  EXPECT_EQ(platform::PlaceStaticEntry(sock_, eth1_, EntryAddress(6), other), platform::StaticPlacement::kAlreadyThere);
+  ASSERT_EQ(platform::DeleteNeighbour(sock_, eth1_, EntryAddress(6)), 0);
+  EXPECT_EQ(platform::PlaceStaticEntry(sock_, eth1_, EntryAddress(6), mac), platform::StaticPlacement::kMade);
+  const auto made = platform::GetNeighbour(sock_, eth1_, EntryAddress(6));
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->state, NUD_PERMANENT);
+  EXPECT_EQ(std::vector<uint8_t>(made->hardwareAddr, made->hardwareAddr + made->hardwareLen), mac);
+}
+
 // Every kind of route that leads nowhere, as "ip route get" meets it: the
 // kernel's answer (no route), not a failed lookup. A throw route with
 // nothing behind it reads as no route at all.

@@ -37,7 +37,8 @@ class RequestBytes : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestBytes, AreTheKernelsLayout) { EXPECT_EQ(GetParam().built, Hex(GetParam().expected)); }
 
-// Flags: REQUEST 0x001, ACK 0x004, REPLACE 0x100, CREATE 0x400, DUMP 0x300.
+// Flags: REQUEST 0x001, ACK 0x004, REPLACE 0x100, EXCL 0x200, CREATE 0x400,
+// DUMP 0x300.
 // NUD_PERMANENT 0x80. 198.18.1.20 = c6 12 01 14.
 INSTANTIATE_TEST_SUITE_P(
     Requests, RequestBytes,
@@ -48,6 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "02 00 0000 03000000 8000 00 00"        // AF_INET, ifindex 3, NUD_PERMANENT
                     "0800 0100 c6120114"                    // NDA_DST
                     "0a00 0200 001b210a0b0c 0000"},         // NDA_LLADDR, padded
+        RequestCase{"PermanentEntryOnlyWhereThereIsNone",
+                    AddPermanentNeighbourRequest(3, IpOf("198.18.1.20"), Hex("001b210a0b0c"),
+                                                 NeighbourWrite::kCreateOnly),
+                    "30000000 1c00 0506 00000000 00000000"  // REQUEST|ACK|EXCL|CREATE
+                    "02 00 0000 03000000 8000 00 00"
+                    "0800 0100 c6120114"
+                    "0a00 0200 001b210a0b0c 0000"},
         RequestCase{"PermanentEntryWithoutMac", AddPermanentNeighbourRequest(70000, IpOf("198.18.1.30"), {}),
                     "24000000 1c00 0505 00000000 00000000"
                     "02 00 0000 70110100 8000 00 00"  // ifindex 70000
