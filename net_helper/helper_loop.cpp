@@ -26,9 +26,11 @@ namespace {
 
 // How long an interface list serves before it is read again.
 constexpr std::chrono::seconds kInterfaceListAge{1};
-// Records read from the peer per turn of the loop, so that replies and
-// deadlines are served between bursts of requests.
-constexpr int kRecordsPerTurn = 64;
+// Records read from the peer, and ICMP datagrams, per turn of the loop, so
+// that the other sources and the deadlines are served between bursts of one
+// (a peer's requests, or a station's flood of echo replies). ARP frames
+// are taken as many at a time (platform::kArpFramesPerRead).
+constexpr int kReadsPerTurn = 64;
 // Room for the largest IPv4 datagram, so that no ICMP answer is cut short.
 constexpr size_t kIcmpBufferSize = 65536;
 
@@ -154,7 +156,7 @@ std::optional<timespec> HelperLoop::WaitUntilNextDeadline() const {
 void HelperLoop::ReadRecords() {
   // One byte more than the longest record: a longer one shows as too long.
   uint8_t buffer[kEchoRequestSize + 1];
-  for (int i = 0; i < kRecordsPerTurn; ++i) {
+  for (int i = 0; i < kReadsPerTurn; ++i) {
     const ssize_t n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -242,10 +244,13 @@ std::optional<Result> HelperLoop::StartArpRequest(uint32_t id, uint32_t target, 
   const std::optional<InterfaceInfo> iface = interfaces_.ByIndex(route.interfaceIndex, Clock::now());
   if (!iface) return Result::kFailed;
   if (!IsEthernet(*iface)) return Result::kUnsupported;
+  // Only a request from the sender address the helper chooses itself
+  // vouches for what its replies say: a host may not answer a sender
+  // outside its subnet that the peer picked, where a station would.
+  const bool vouches = source == 0;
   // The request names us as its sender: only an address of this interface,
   // never one a peer asks for (receivers learn the pair from the request).
-  if (source == 0) source = route.preferredSource;
-  if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
+  source = platform::ArpSenderAddress(source, route.preferredSource, *iface);
   const bool own = std::any_of(iface->ipv4.begin(), iface->ipv4.end(),
                                [source](const platform::Ipv4Address& a) { return a.address == source; });
   if (!own) return Result::kRefused;
@@ -254,7 +259,7 @@ std::optional<Result> HelperLoop::StartArpRequest(uint32_t id, uint32_t target, 
   std::copy_n(iface->hardwareAddr, mac.size(), mac.begin());
   const platform::ArpFrame request = platform::WhoHas(mac, source, target);
   if (!sockets_.arp().Send(iface->index, request)) return Result::kFailed;
-  arp_.Add(id, iface->index, request, Clock::now(), pinTo);
+  arp_.Add(id, iface->index, request, Clock::now(), vouches, pinTo);
   return std::nullopt;
 }
 
@@ -291,8 +296,9 @@ Answer HelperLoop::HandleFlush(uint32_t id, const FlushRequest& request) {
 
 // An address is pinned only to the MAC it gave in replies to the helper's
 // own requests on the interface that reaches it, addressed to us, and
-// never when it gave two: what it said recently, once no request for it is
-// still listening, else the answers to one request asked now. An existing
+// never when it gave two: what it said recently to a request from the
+// sender address the helper chose, once no request for it is still
+// listening, else the answers to one request asked now. An existing
 // entry that the kernel did not learn is read first and decides alone: the
 // same MAC again changes nothing, another MAC is never written over it.
 std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentRequest& request) {
@@ -310,9 +316,12 @@ std::optional<Answer> HelperLoop::HandleAdd(uint32_t id, const AddPermanentReque
   }
   if (entriesMade_ >= kMaxPermanentEntries) return Reply(id, Op::kAddPermanent, Result::kRefused);
 
-  if (const std::optional<HeardMac> heard = recent_.Find(route.interfaceIndex, request.address, now)) {
-    // Another MAC, or two, within the window: asking again cannot make it one.
-    if (heard->conflicted || heard->mac != request.mac) return Reply(id, Op::kAddPermanent, Result::kUnconfirmed);
+  const std::optional<HeardMac> heard = recent_.Find(route.interfaceIndex, request.address, now);
+  // Another MAC, or two, within the window: asking again cannot make it one.
+  if (heard && (heard->conflicted || heard->mac != request.mac)) {
+    return Reply(id, Op::kAddPermanent, Result::kUnconfirmed);
+  }
+  if (heard && heard->vouched) {
     // A request for the address still listens: a second reply may yet come.
     if (const std::optional<PendingArp> listening = arp_.Listening(route.interfaceIndex, request.address)) {
       arp_.AddSharing(id, *listening, request.mac);
@@ -362,7 +371,7 @@ Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const 
 // window before it, named the one MAC asked for, or the pin is not made.
 Answer HelperLoop::Decide(const PendingArp& pin) {
   const std::optional<HeardMac> heard = recent_.Find(pin.interfaceIndex, pin.target(), Clock::now());
-  const bool confirmed = heard && !heard->conflicted && heard->mac == *pin.pinTo;
+  const bool confirmed = heard && heard->vouched && !heard->conflicted && heard->mac == *pin.pinTo;
   return confirmed ? Pin(pin.id, pin.interfaceIndex, pin.target(), *pin.pinTo)
                    : Reply(pin.id, Op::kAddPermanent, Result::kUnconfirmed);
 }
@@ -373,7 +382,7 @@ void HelperLoop::ReadArpReplies() {
     // Only a reply to a request of ours, addressed to us, counts as what the
     // address said.
     if (!heard.answersUs) return;
-    recent_.Note(reply.interfaceIndex, reply.frame.senderIp, reply.frame.senderMac, Clock::now());
+    recent_.Note(reply.interfaceIndex, reply.frame.senderIp, reply.frame.senderMac, heard.vouched, Clock::now());
     for (const PendingArp& request : heard.answered) {
       if (request.pinTo) continue;  // decided when its window closes
       Answer answer = Reply(request.id, Op::kArp, Result::kOk);
@@ -386,7 +395,7 @@ void HelperLoop::ReadArpReplies() {
 
 void HelperLoop::ReadIcmpAnswers() {
   std::vector<uint8_t>& buffer = icmpBuffer_;
-  for (;;) {
+  for (int i = 0; i < kReadsPerTurn; ++i) {
     const ssize_t n = recv(sockets_.icmp(), buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;

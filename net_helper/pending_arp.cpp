@@ -4,10 +4,22 @@
 
 namespace net_helper {
 
+PendingArp& PendingArpTable::Push(PendingArp request) {
+  request.serial = ++nextSerial_;
+  return pending_.emplace_back(std::move(request));
+}
+
 void PendingArpTable::Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt,
-                          std::optional<platform::MacAddress> pinTo) {
-  const std::chrono::milliseconds wait(platform::kArpFirstTimeoutMs);
-  pending_.push_back(PendingArp{id, interfaceIndex, request, 1, wait, sentAt + wait, pinTo, false});
+                          bool vouches, std::optional<platform::MacAddress> pinTo) {
+  PendingArp p;
+  p.id = id;
+  p.interfaceIndex = interfaceIndex;
+  p.request = request;
+  p.wait = std::chrono::milliseconds(platform::kArpFirstTimeoutMs);
+  p.deadline = sentAt + p.wait;
+  p.vouches = vouches;
+  p.pinTo = pinTo;
+  Push(std::move(p));
 }
 
 void PendingArpTable::AddSharing(uint32_t id, const PendingArp& heard, const platform::MacAddress& pinTo) {
@@ -15,7 +27,7 @@ void PendingArpTable::AddSharing(uint32_t id, const PendingArp& heard, const pla
   pin.id = id;
   pin.pinTo = pinTo;
   pin.answered = true;
-  pending_.push_back(pin);
+  Push(std::move(pin));
 }
 
 PendingArpTable::Heard PendingArpTable::Hear(const platform::ReceivedArp& reply) {
@@ -23,6 +35,7 @@ PendingArpTable::Heard PendingArpTable::Hear(const platform::ReceivedArp& reply)
   for (PendingArp& p : pending_) {
     if (!platform::AnswersRequest(p.request, p.interfaceIndex, reply)) continue;
     heard.answersUs = true;
+    heard.vouched = heard.vouched || p.vouches;
     if (p.answered) continue;
     p.answered = true;
     heard.answered.push_back(p);
@@ -63,11 +76,8 @@ PendingArpTable::Due PendingArpTable::TakeDue(Clock::time_point now) {
 }
 
 void PendingArpTable::Remove(const PendingArp& request) {
-  // A peer may reuse an id: the ARP request and a pin's request of one id
-  // are told apart by what they ask.
-  std::erase_if(pending_, [&](const PendingArp& p) {
-    return p.id == request.id && p.target() == request.target() && p.pinTo == request.pinTo;
-  });
+  // A peer may reuse an id: only this very request goes.
+  std::erase_if(pending_, [&](const PendingArp& p) { return p.serial == request.serial; });
 }
 
 }  // namespace net_helper

@@ -1,7 +1,8 @@
 #pragma once
 // The ARP requests the helper has sent and waits on. A reply counts only
 // when it answers one of them, addressed to us (AnswersRequest); it answers
-// every request it matches at once, as arp-scan matches by sender. A
+// every request it matches at once, so that late and duplicate replies
+// find nothing new. A
 // request that has its answer stays a while: it listens until the end of
 // the attempt it was answered in, so that a second reply for the same
 // address (a station racing the real host) is heard too, and a permanent
@@ -27,8 +28,10 @@ struct PendingArp {
   int attempt = 1;                    // attempts sent so far
   std::chrono::milliseconds wait{0};  // the wait of the current attempt
   Clock::time_point deadline;
+  bool vouches = true;  // sent from the sender address the helper chose, not the peer
   std::optional<platform::MacAddress> pinTo;  // the MAC a permanent entry waits to see confirmed
   bool answered = false;                      // a reply came; listening until the deadline
+  uint64_t serial = 0;                        // the table's own number of this request
   uint32_t target() const { return request.targetIp; }
 };
 
@@ -36,7 +39,7 @@ class PendingArpTable {
  public:
   // A request whose first attempt went out at sentAt.
   void Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt,
-           std::optional<platform::MacAddress> pinTo = std::nullopt);
+           bool vouches = true, std::optional<platform::MacAddress> pinTo = std::nullopt);
 
   // A pin that sends nothing of its own: it shares the window of `heard`,
   // a request for its address that has its answer and still listens, and
@@ -46,6 +49,7 @@ class PendingArpTable {
   // What one received frame does to the table.
   struct Heard {
     bool answersUs = false;           // it answered at least one request, listening or not
+    bool vouched = false;             // one of them vouches (PendingArp::vouches)
     std::vector<PendingArp> answered;  // the requests it answered first; they listen on
   };
   Heard Hear(const platform::ReceivedArp& reply);
@@ -68,7 +72,10 @@ class PendingArpTable {
   size_t size() const { return pending_.size(); }
 
  private:
+  PendingArp& Push(PendingArp request);
+
   std::vector<PendingArp> pending_;
+  uint64_t nextSerial_ = 0;
 };
 
 }  // namespace net_helper

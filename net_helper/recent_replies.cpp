@@ -11,36 +11,41 @@ uint64_t KeyOf(int interfaceIndex, uint32_t address) {
 
 RecentReplies::RecentReplies(size_t capacity, std::chrono::seconds window) : capacity_(capacity), window_(window) {}
 
-void RecentReplies::Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac,
+void RecentReplies::Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, bool vouches,
                          Clock::time_point now) {
-  if (capacity_ == 0) return;
-  DropExpired(now);
+  DropExpired(plain_, now);
+  DropExpired(conflicted_, now);
   const uint64_t key = KeyOf(interfaceIndex, address);
-  HeardMac heard{mac, false};
+  HeardMac heard{mac, false, vouches};
   if (const auto found = byKey_.find(key); found != byKey_.end()) {
-    heard = found->second->heard;
-    heard.conflicted = heard.conflicted || heard.mac != mac;
-    oldestFirst_.erase(found->second);
+    const Reply old = *found->second;
+    (old.heard.conflicted ? conflicted_ : plain_).erase(found->second);
     byKey_.erase(found);
+    heard = old.heard;
+    heard.conflicted = heard.conflicted || heard.mac != mac;
+    heard.vouched = heard.vouched || vouches;
   } else if (byKey_.size() >= capacity_) {
-    byKey_.erase(oldestFirst_.front().key);
-    oldestFirst_.pop_front();
+    if (plain_.empty()) return;  // every entry holds a conflict: keep them all
+    byKey_.erase(plain_.front().key);
+    plain_.pop_front();
   }
-  oldestFirst_.push_back(Reply{key, heard, now});
-  byKey_[key] = std::prev(oldestFirst_.end());
+  Replies& into = heard.conflicted ? conflicted_ : plain_;
+  into.push_back(Reply{key, heard, now});
+  byKey_[key] = std::prev(into.end());
 }
 
 std::optional<HeardMac> RecentReplies::Find(int interfaceIndex, uint32_t address, Clock::time_point now) {
-  DropExpired(now);
+  DropExpired(plain_, now);
+  DropExpired(conflicted_, now);
   const auto found = byKey_.find(KeyOf(interfaceIndex, address));
   if (found == byKey_.end()) return std::nullopt;
   return found->second->heard;
 }
 
-void RecentReplies::DropExpired(Clock::time_point now) {
-  while (!oldestFirst_.empty() && now - oldestFirst_.front().at > window_) {
-    byKey_.erase(oldestFirst_.front().key);
-    oldestFirst_.pop_front();
+void RecentReplies::DropExpired(Replies& replies, Clock::time_point now) {
+  while (!replies.empty() && now - replies.front().at > window_) {
+    byKey_.erase(replies.front().key);
+    replies.pop_front();
   }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The ARP replies that answered the helper's own requests in this process:
 // which MAC an address gave on which interface, and when. A permanent entry
-// may bind an address only to the MAC it gave here within the window. An
-// address that gave two MACs is conflicted, one of them a station's
-// forgery or a clash, and stays so for as long as its entry lives (a window
-// after its latest reply). Bounded: when full, the oldest reply makes room.
-// Values in, values out.
+// may bind an address only to the MAC it gave here within the window, to a
+// request from the sender address the helper chose itself (vouched). An
+// address that gave two MACs, one of them a station's forgery or a clash,
+// is conflicted and stays so for as long as its entry lives (a window
+// after its latest reply). Bounded: when full, the oldest entry that is not
+// conflicted makes room; a conflicted one is never pushed out early, and
+// when only those are left a new address is not noted (so nothing is
+// pinned for it). Values in, values out.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +24,17 @@ namespace net_helper {
 struct HeardMac {
   platform::MacAddress mac{};  // the first MAC the address gave
   bool conflicted = false;     // it gave another one since
+  bool vouched = false;        // one of the replies answered a request that vouches
 };
 
 class RecentReplies {
  public:
   RecentReplies(size_t capacity, std::chrono::seconds window);
 
-  // A reply from `address` (network byte order) on the interface.
-  void Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, Clock::time_point now);
+  // A reply from `address` (network byte order) on the interface, to a
+  // request that vouches for what it is told, or not.
+  void Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, bool vouches,
+            Clock::time_point now);
 
   // What the address said on the interface, if its latest reply came
   // within the window.
@@ -42,12 +48,14 @@ class RecentReplies {
     HeardMac heard;
     Clock::time_point at;  // of the latest reply
   };
-  void DropExpired(Clock::time_point now);
+  using Replies = std::list<Reply>;  // oldest first
+  void DropExpired(Replies& replies, Clock::time_point now);
 
   size_t capacity_;
   std::chrono::seconds window_;
-  std::list<Reply> oldestFirst_;
-  std::unordered_map<uint64_t, std::list<Reply>::iterator> byKey_;
+  Replies plain_;
+  Replies conflicted_;
+  std::unordered_map<uint64_t, Replies::iterator> byKey_;
 };
 
 }  // namespace net_helper

@@ -51,16 +51,13 @@ bool ArpSocket::Send(int interfaceIndex, const ArpFrame& request) const {
 }
 
 void ArpSocket::ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const {
-  for (;;) {
+  for (int taken = 0; taken < kArpFramesPerRead; ++taken) {
     uint8_t buffer[kArpSnapLen];
     sockaddr_ll from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n = recvfrom(fd_.get(), buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
                                &fromLength);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // EAGAIN: nothing more queued
-    }
+    if (n < 0) return;  // EAGAIN: nothing more queued (EINTR: the caller reads again)
     const std::optional<ArpFrame> frame = UnmarshalArpFrame(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
     if (!frame) continue;
     onFrame(ReceivedArp{*frame, from.sll_ifindex, from.sll_pkttype});

@@ -13,6 +13,11 @@
 
 namespace platform {
 
+// Frames taken per read: a station that floods us with replies must not
+// keep the reader from its deadlines and its other work; the kernel drops
+// what the socket cannot hold.
+inline constexpr int kArpFramesPerRead = 64;
+
 class ArpSocket {
  public:
   // A socket that hears the replies on one interface, or on every one
@@ -28,8 +33,8 @@ class ArpSocket {
   // Broadcasts the request on the interface. System call: sendto.
   bool Send(int interfaceIndex, const ArpFrame& request) const;
 
-  // Takes every frame queued and hands each ARP frame to onFrame. System
-  // call: recvfrom.
+  // Takes the frames queued, at most kArpFramesPerRead of them, and hands
+  // each ARP frame to onFrame. System call: recvfrom.
   void ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const;
 
  private:

@@ -83,4 +83,10 @@ std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip, bool* failed) {
       failed);
 }
 
+uint32_t ArpSenderAddress(uint32_t asked, uint32_t preferredSource, const InterfaceInfo& iface) {
+  if (asked != 0) return asked;
+  if (preferredSource != 0) return preferredSource;
+  return iface.ipv4.empty() ? 0 : iface.ipv4.front().address;
+}
+
 }  // namespace platform

@@ -51,4 +51,9 @@ std::vector<InterfaceInfo> InterfacesOf(const std::vector<rtnl::Link>& links,
 std::optional<InterfaceInfo> InterfaceByIndex(int index, bool* failed = nullptr);
 std::optional<InterfaceInfo> InterfaceOwning(uint32_t ip, bool* failed = nullptr);
 
+// The sender address of an ARP request on the interface: `asked` unless it
+// is 0, else the route's preferred source, else the interface's first
+// address (0 when it has none).
+uint32_t ArpSenderAddress(uint32_t asked, uint32_t preferredSource, const InterfaceInfo& iface);
+
 }  // namespace platform

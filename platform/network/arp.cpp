@@ -235,10 +235,8 @@ int SendArpVia(ArpPath path, uint32_t destIp, uint32_t sourceIp, uint8_t* physAd
 
   const bool ethernet = iface->hardwareType == ARPHRD_ETHER && iface->hardwareLen == ETH_ALEN;
   if (path != ArpPath::kKernelResolver && ethernet) {
-    uint32_t source = sourceIp ? sourceIp : route.preferredSource;
-    if (source == 0 && !iface->ipv4.empty()) source = iface->ipv4.front().address;
     MacAddress mac{};
-    int r = RawArp(*iface, source, destIp, &mac);
+    int r = RawArp(*iface, ArpSenderAddress(sourceIp, route.preferredSource, *iface), destIp, &mac);
     if (r != kRawNotPermitted) return Finish(r, mac.data(), static_cast<uint32_t>(mac.size()), physAddr, physLen);
     if (path == ArpPath::kRawSocket) return fail(EPERM);
   }

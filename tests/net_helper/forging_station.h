@@ -4,7 +4,7 @@
 // die), joined to LAN 1's bridge, with no address of its own. It watches
 // the ARP requests that one station broadcasts and answers each one with
 // frames that the test chooses, as fast as it can, so that they race the
-// real host's answer. Its bridge port learns no addresses, so that frames
+// real host's answer; or it floods the LAN with one frame. Its bridge port learns no addresses, so that frames
 // with a forged Ethernet source reach the scanner and move nothing in the
 // bridge's table.
 #include <arpa/inet.h>
@@ -67,6 +67,7 @@ class ForgingStation {
     reader_ = std::thread([this] { Answer(); });
   }
   ~ForgingStation() {
+    StopFlood();
     stop_ = true;
     if (reader_.joinable()) reader_.join();
     fd_.Reset();
@@ -87,6 +88,27 @@ class ForgingStation {
   }
   // Frames sent so far.
   int sent() const { return sent_.load(); }
+
+  // Sends `frame` `times` times, now.
+  void Send(const platform::ArpFrame& frame, int times) {
+    for (int i = 0; i < times; ++i) Send(frame);
+  }
+
+  // Sends `frame` over and over, as fast as `threads` threads can, until
+  // StopFlood.
+  void Flood(const platform::ArpFrame& frame, int threads) {
+    flooding_ = true;
+    for (int i = 0; i < threads; ++i) {
+      flooders_.emplace_back([this, frame] {
+        while (flooding_.load(std::memory_order_relaxed)) Send(frame);
+      });
+    }
+  }
+  void StopFlood() {
+    flooding_ = false;
+    for (std::thread& t : flooders_) t.join();
+    flooders_.clear();
+  }
 
  private:
   void OpenSocket() {
@@ -147,6 +169,8 @@ class ForgingStation {
   std::atomic<int> sent_{0};
   std::atomic<bool> stop_{false};
   std::thread reader_;
+  std::atomic<bool> flooding_{false};
+  std::vector<std::thread> flooders_;
 };
 
 }  // namespace helpertest

@@ -1,9 +1,12 @@
 // A member of the helper's group with a station of their own on LAN 1: the
 // station answers the helper's ARP requests with forged replies while the
 // member asks for ARP and pins through the helper. Only a reply addressed
-// to us counts as what an address said, and an address that said two MACs
-// is pinned to neither; the scan's answers stay true.
+// to us, to a request from the sender address the helper chose, counts as
+// what an address said, and an address that said two MACs is pinned to
+// neither; the scan's answers stay true. A flood of replies from the
+// station does not stall the helper, and reads take a bounded share.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/netcore/neighbour_netlink.h"
+#include "platform/netcore/arp_socket.h"
 #include "platform/network/neighbour_table.h"
 #include "platform/wire/address_text.h"
 #include "tests/net_helper/forging_station.h"
@@ -22,6 +26,7 @@
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/platform/row_printing.h"
+#include "tests/run_command.h"
 
 namespace {
 
@@ -103,6 +108,10 @@ TEST_P(Forgeries, PinNothing) {
     } else {
       EXPECT_EQ(said, c.scanAnswer);
     }
+    // The host's answer may come first: the pin follows the forgery.
+    for (int waited = 0; waited < 100 && station_.sent() == 0; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   EXPECT_EQ(Pin(c.target, c.pinTo), c.pinResult);
   EXPECT_EQ(EntryOf(c.target), "not static");
@@ -162,6 +171,99 @@ TEST_F(HelperForgeryLab, AnAddressThatSaidTwoMacsDuringAScanIsPinnedToNeither) {
   EXPECT_EQ(Pin(netlab::kAlpha.ip, kStationMac), Result::kUnconfirmed);
   EXPECT_EQ(Pin(netlab::kAlpha.ip, MacOf(netlab::kAlpha.mac)), Result::kUnconfirmed);
   EXPECT_EQ(EntryOf(netlab::kAlpha.ip), "not static");
+}
+
+// While it lives, the lab's host of `role` answers ARP only for senders in
+// its own subnet (arp_ignore 2), as many hosts do.
+class AnswersOnlyItsSubnet {
+ public:
+  explicit AnswersOnlyItsSubnet(const char* role)
+      : namespace_(std::string(std::getenv("NETLAB_NAME") ? std::getenv("NETLAB_NAME") : "") + "-" + role) {
+    ok_ = Set("2");
+  }
+  ~AnswersOnlyItsSubnet() { Set("0"); }
+  AnswersOnlyItsSubnet(const AnswersOnlyItsSubnet&) = delete;
+  AnswersOnlyItsSubnet& operator=(const AnswersOnlyItsSubnet&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool Set(const char* value) const {
+    bool done = true;
+    for (const char* scope : {"all", "eth0"}) {
+      const std::string setting = std::string("net.ipv4.conf.") + scope + ".arp_ignore=" + value;
+      done = testing_support::RunCommand({"ip", "netns", "exec", namespace_, "sysctl", "-qw", setting}) == 0 && done;
+    }
+    return done;
+  }
+  std::string namespace_;
+  bool ok_ = false;
+};
+
+// The member asks for the live host from a sender address of the machine's
+// outside the host's subnet, which the host does not answer and the
+// station does: what the station said vouches for nothing, and the pin
+// that follows asks from the helper's own choice of sender, where the host
+// answers too.
+TEST_F(HelperForgeryLab, AReplyToASenderThePeerChoseConfirmsNothing) {
+  AnswersOnlyItsSubnet strict(netlab::kAlpha.role);
+  ASSERT_TRUE(strict.ok());
+  const std::string foreign = std::string(netlab::kForeignSenderAddress) + "/24";
+  ASSERT_EQ(testing_support::RunCommand({"ip", "address", "add", foreign, "dev", "eth0"}), 0);
+  station_.Forge(Ip(netlab::kAlpha.ip), Racing);
+  const auto answer = Ask({1, ArpRequest{Ip(netlab::kAlpha.ip), Ip(netlab::kForeignSenderAddress)}});
+  testing_support::RunCommand({"ip", "address", "del", foreign, "dev", "eth0"});
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(platform::MacText(answer->hardware), platform::MacText(kStationMac)) << "the host answered after all";
+  std::this_thread::sleep_for(std::chrono::milliseconds(platform::ArpTotalTimeoutMs()));
+  EXPECT_EQ(Pin(netlab::kAlpha.ip, kStationMac), Result::kUnconfirmed);
+  EXPECT_EQ(EntryOf(netlab::kAlpha.ip), "not static");
+}
+
+// While a station floods us with replies addressed to us that answer
+// nothing, every request is still answered in its time, not once the flood
+// ends: the helper takes a bounded number of frames per turn.
+TEST_F(HelperForgeryLab, AFloodOfRepliesDoesNotStallTheHelper) {
+  constexpr uint32_t kAsked = 1000;
+  for (uint32_t id = 1; id <= kAsked; ++id) {
+    const std::string silent = "198.18.1." + std::to_string(100 + id % 100);
+    ASSERT_TRUE(helper_.Send(Request{id, ArpRequest{Ip(silent.c_str()), 0}}));
+  }
+  platform::ArpFrame noAnswer = forge::ReplyAddressedToAsker(
+      platform::WhoHas(kOurMac, Ip(netlab::kScannerLan1.ip), Ip("198.18.1.250")), kStationMac);
+  station_.Flood(noAnswer, 2);
+  uint32_t answered = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answered < kAsked && std::chrono::steady_clock::now() < giveUp) {
+    if (const auto answer = helper_.Receive(1000); answer && answer->op == Op::kArp) ++answered;
+  }
+  const int flooded = station_.sent();
+  station_.StopFlood();
+  EXPECT_EQ(answered, kAsked) << "answered while flooded with " << flooded << " frames";
+  EXPECT_GT(flooded, 100000) << "the flood was too thin to try the helper";
+}
+
+// The programs' own queries read the same way: a read takes at most its
+// share of what is queued and returns, so that a query looks at its
+// deadline between reads however fast a station sends.
+TEST_F(HelperForgeryLab, OneReadTakesABoundedShareOfTheQueuedFrames) {
+  const platform::ArpSocket sock(arplab::IndexOf("eth0"), Ip(netlab::kSilentLan1));
+  ASSERT_TRUE(sock.ok());
+  platform::ArpFrame noAnswer = forge::ReplyAddressedToAsker(
+      platform::WhoHas(kOurMac, Ip(netlab::kScannerLan1.ip), Ip(netlab::kSilentLan1)), kStationMac);
+  noAnswer.targetMac = kUnknownStation;  // passes the socket's filter, answers nothing
+  constexpr int kQueued = 3 * platform::kArpFramesPerRead;
+  station_.Send(noAnswer, kQueued);
+  int seen = 0;
+  auto count = [&](const platform::ReceivedArp&) { ++seen; };
+  for (int waited = 0; waited < 100; ++waited) {  // until the first frames are queued
+    pollfd p{sock.fd(), POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) break;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // and the rest
+  sock.ReadQueued(count);
+  EXPECT_EQ(seen, platform::kArpFramesPerRead);
+  for (int read = 0; read < 3; ++read) sock.ReadQueued(count);
+  EXPECT_EQ(seen, kQueued) << "frames were lost on the way";
 }
 
 // With the station on the LAN but silent, the true MAC is pinned, asked by

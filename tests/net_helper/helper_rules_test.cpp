@@ -84,7 +84,7 @@ TEST(TokenBucket, TheProgramsOwnScansAreNeverRefused) {
 TEST(RecentReplies, GivesTheMacOfAnAddressOnItsInterfaceWithinTheWindow) {
   RecentReplies replies(16, seconds(600));
   const platform::MacAddress mac{0x02, 0, 0, 0, 0, 1};
-  replies.Note(2, Ip("198.18.1.20"), mac, kStart);
+  replies.Note(2, Ip("198.18.1.20"), mac, true, kStart);
   const auto heard = replies.Find(2, Ip("198.18.1.20"), kStart);
   ASSERT_TRUE(heard.has_value());
   EXPECT_EQ(heard->mac, mac);
@@ -92,7 +92,7 @@ TEST(RecentReplies, GivesTheMacOfAnAddressOnItsInterfaceWithinTheWindow) {
   EXPECT_FALSE(replies.Find(3, Ip("198.18.1.20"), kStart).has_value()) << "heard on another interface";
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.21"), kStart).has_value());
   // The same MAC again is no conflict, and the window counts from it.
-  replies.Note(2, Ip("198.18.1.20"), mac, kStart + seconds(1));
+  replies.Note(2, Ip("198.18.1.20"), mac, true, kStart + seconds(1));
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->conflicted);
   EXPECT_EQ(replies.size(), 1u);
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(601)).has_value());
@@ -106,30 +106,74 @@ TEST(RecentReplies, AnAddressThatGaveTwoMacsStaysConflictedUntilItsEntryExpires)
   RecentReplies replies(16, seconds(600));
   const platform::MacAddress real{0x02, 0, 0, 0, 0, 1};
   const platform::MacAddress forged{0x02, 0, 0, 0, 0, 2};
-  replies.Note(2, Ip("198.18.1.20"), forged, kStart);
-  replies.Note(2, Ip("198.18.1.20"), real, kStart + milliseconds(1));
-  replies.Note(3, Ip("198.18.1.20"), real, kStart + milliseconds(1));
+  replies.Note(2, Ip("198.18.1.20"), forged, true, kStart);
+  replies.Note(2, Ip("198.18.1.20"), real, true, kStart + milliseconds(1));
+  replies.Note(3, Ip("198.18.1.20"), real, true, kStart + milliseconds(1));
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->conflicted);
   EXPECT_FALSE(replies.Find(3, Ip("198.18.1.20"), kStart + seconds(1))->conflicted) << "another interface";
-  replies.Note(2, Ip("198.18.1.20"), real, kStart + seconds(300));
+  replies.Note(2, Ip("198.18.1.20"), real, true, kStart + seconds(300));
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(900))->conflicted);
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(901)).has_value());
-  replies.Note(2, Ip("198.18.1.20"), real, kStart + seconds(901));
+  replies.Note(2, Ip("198.18.1.20"), real, true, kStart + seconds(901));
   const auto fresh = replies.Find(2, Ip("198.18.1.20"), kStart + seconds(901));
   ASSERT_TRUE(fresh.has_value());
   EXPECT_FALSE(fresh->conflicted);
   EXPECT_EQ(fresh->mac, real);
 }
 
+// Replies to a request from a sender address the peer chose vouch for
+// nothing until one to a request of the helper's own choice agrees; a MAC
+// they name still counts against the address.
+TEST(RecentReplies, OnlyARequestThatVouchesConfirmsAMac) {
+  RecentReplies replies(16, seconds(600));
+  const platform::MacAddress station{0x02, 0, 0, 0, 0, 2};
+  const platform::MacAddress host{0x02, 0, 0, 0, 0, 1};
+  replies.Note(2, Ip("198.18.1.20"), station, false, kStart);
+  EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart)->vouched);
+  replies.Note(2, Ip("198.18.1.20"), station, true, kStart + seconds(1));
+  EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->vouched);
+  replies.Note(2, Ip("198.18.1.21"), station, false, kStart);
+  replies.Note(2, Ip("198.18.1.21"), host, true, kStart + seconds(1));
+  EXPECT_TRUE(replies.Find(2, Ip("198.18.1.21"), kStart + seconds(1))->conflicted);
+}
+
+// A station that answers for many other addresses cannot push a conflict
+// out of a full table: plain entries make room, and when only conflicts
+// are left a new address is not noted at all.
+TEST(RecentReplies, AConflictIsNeverPushedOutToMakeRoom) {
+  RecentReplies replies(3, seconds(600));
+  const platform::MacAddress host{0x02, 0, 0, 0, 0, 1};
+  const platform::MacAddress station{0x02, 0, 0, 0, 0, 2};
+  replies.Note(2, Ip("198.18.1.20"), host, true, kStart);
+  replies.Note(2, Ip("198.18.1.20"), station, true, kStart);
+  for (int i = 0; i < 1000; ++i) {
+    replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), station, true, kStart + seconds(1));
+  }
+  EXPECT_EQ(replies.size(), 3u);
+  const auto kept = replies.Find(2, Ip("198.18.1.20"), kStart + seconds(2));
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_TRUE(kept->conflicted);
+
+  RecentReplies conflicts(2, seconds(600));
+  for (const char* a : {"198.18.1.20", "198.18.1.21"}) {
+    conflicts.Note(2, Ip(a), host, true, kStart);
+    conflicts.Note(2, Ip(a), station, true, kStart);
+  }
+  conflicts.Note(2, Ip("198.18.1.22"), host, true, kStart);
+  EXPECT_FALSE(conflicts.Find(2, Ip("198.18.1.22"), kStart).has_value());
+  EXPECT_TRUE(conflicts.Find(2, Ip("198.18.1.20"), kStart)->conflicted);
+  EXPECT_TRUE(conflicts.Find(2, Ip("198.18.1.21"), kStart)->conflicted);
+}
+
 TEST(RecentReplies, WhenFullTheOldestReplyMakesRoom) {
   RecentReplies replies(3, seconds(600));
   const platform::MacAddress mac{0x02, 0, 0, 0, 0, 1};
-  replies.Note(2, Ip("198.18.1.1"), mac, kStart);
-  replies.Note(2, Ip("198.18.1.2"), mac, kStart + seconds(1));
-  replies.Note(2, Ip("198.18.1.3"), mac, kStart + seconds(2));
+  replies.Note(2, Ip("198.18.1.1"), mac, true, kStart);
+  replies.Note(2, Ip("198.18.1.2"), mac, true, kStart + seconds(1));
+  replies.Note(2, Ip("198.18.1.3"), mac, true, kStart + seconds(2));
   // Heard again: no longer the oldest.
-  replies.Note(2, Ip("198.18.1.1"), mac, kStart + seconds(3));
-  replies.Note(2, Ip("198.18.1.4"), mac, kStart + seconds(4));
+  replies.Note(2, Ip("198.18.1.1"), mac, true, kStart + seconds(3));
+  replies.Note(2, Ip("198.18.1.4"), mac, true, kStart + seconds(4));
   EXPECT_EQ(replies.size(), 3u);
   const Clock::time_point now = kStart + seconds(4);
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.1"), now).has_value());
@@ -137,7 +181,7 @@ TEST(RecentReplies, WhenFullTheOldestReplyMakesRoom) {
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.3"), now).has_value());
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.4"), now).has_value());
   // However many replies, no more than its capacity.
-  for (int i = 0; i < 1000; ++i) replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), mac, now);
+  for (int i = 0; i < 1000; ++i) replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), mac, true, now);
   EXPECT_EQ(replies.size(), 3u);
 }
 

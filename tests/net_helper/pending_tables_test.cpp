@@ -46,11 +46,23 @@ TEST(PendingArp, AReplyAnswersEveryRequestForItsSenderOnItsInterface) {
   table.Add(4, 3, Asking("198.18.1.20"), t);  // the same address asked on another interface
   const PendingArpTable::Heard heard = table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
   EXPECT_TRUE(heard.answersUs);
+  EXPECT_TRUE(heard.vouched);
   EXPECT_EQ(IdsOf(heard.answered), (std::vector<uint32_t>{1, 3}));
   // A duplicate of that reply is heard, but answers nothing a second time.
   const PendingArpTable::Heard again = table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
   EXPECT_TRUE(again.answersUs);
   EXPECT_TRUE(again.answered.empty());
+}
+
+// A reply to a request whose sender address the peer chose is heard, but
+// vouches for nothing.
+TEST(PendingArp, ARequestFromAPeersSourceDoesNotVouch) {
+  PendingArpTable table;
+  table.Add(1, 2, Asking("198.18.1.20"), Clock::now(), false);
+  const PendingArpTable::Heard heard = table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
+  EXPECT_TRUE(heard.answersUs);
+  EXPECT_FALSE(heard.vouched);
+  EXPECT_EQ(IdsOf(heard.answered), (std::vector<uint32_t>{1}));
 }
 
 // Frames that name the asked address but are no answer to us are not heard
@@ -121,35 +133,31 @@ TEST(PendingArp, SentAgainWithAGrowingWaitThenGivenUp) {
   EXPECT_FALSE(table.Hear(ReplyTo(Asking("198.18.1.99"), kHostMac)).answersUs);
 }
 
-TEST(PendingArp, RemovedRequestIsNoLongerDue) {
+// Only the request given up goes, also where a peer reused its id for
+// another request of the same address.
+TEST(PendingArp, ARemovedRequestGoesAloneWhateverItsId) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
   table.Add(5, 2, Asking("198.18.1.22"), t);
-  PendingArp removed;
-  removed.id = 5;
-  removed.request = Asking("198.18.1.22");
-  table.Remove(removed);
-  EXPECT_FALSE(table.NextDeadline().has_value());
-  EXPECT_TRUE(table.TakeDue(t + milliseconds(5000)).expired.empty());
+  table.Add(5, 2, Asking("198.18.1.22"), t + milliseconds(100));
+  const PendingArpTable::Due due = table.TakeDue(t + milliseconds(platform::kArpFirstTimeoutMs));
+  ASSERT_EQ(due.resend.size(), 1u);
+  table.Remove(due.resend[0]);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.NextDeadline(), t + milliseconds(100 + platform::kArpFirstTimeoutMs));
 }
 
 // A pin's request carries the MAC it waits for, through its answer and its
-// expiry; a peer's ARP request of the same id is another request.
-TEST(PendingArp, APinsRequestKeepsItsMacAndIsToldApartFromAnArpRequestOfTheSameId) {
+// expiry.
+TEST(PendingArp, APinsRequestKeepsItsMac) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(5, 2, Asking("198.18.1.22"), t, kHostMac);
-  table.Add(5, 2, Asking("198.18.1.23"), t);
-  PendingArp arpOfTheSameId;
-  arpOfTheSameId.id = 5;
-  arpOfTheSameId.request = Asking("198.18.1.23");
-  table.Remove(arpOfTheSameId);
-  ASSERT_EQ(table.size(), 1u);
+  table.Add(5, 2, Asking("198.18.1.22"), t, true, kHostMac);
   const PendingArpTable::Heard heard = table.Hear(ReplyTo(Asking("198.18.1.22"), kHostMac));
   ASSERT_EQ(heard.answered.size(), 1u);
   EXPECT_EQ(heard.answered[0].pinTo, kHostMac);
 
-  table.Add(6, 2, Asking("198.18.1.24"), t, kHostMac);
+  table.Add(6, 2, Asking("198.18.1.24"), t, true, kHostMac);
   const Clock::time_point end = t + milliseconds(platform::ArpTotalTimeoutMs());
   ASSERT_EQ(table.TakeDue(end).resend.size(), 1u);
   const PendingArpTable::Due due = table.TakeDue(end);
