@@ -1,7 +1,9 @@
 #include "net_helper/confinement.h"
 
+#include <linux/if_packet.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 
 #ifndef LANTROVA_NO_SECCOMP
 #include <seccomp.h>
@@ -31,6 +33,9 @@ std::vector<Allowed> AllowList() {
       {SCMP_SYS(ppoll), {}, "the loop's one wait"},
       {SCMP_SYS(recvfrom), {}, "records of the peer, ARP replies, ICMP answers, rtnetlink answers"},
       {SCMP_SYS(sendto), {}, "answers to the peer, ARP and echo requests, rtnetlink requests"},
+      {SCMP_SYS(getsockopt),
+       {SCMP_A1(SCMP_CMP_EQ, SOL_PACKET), SCMP_A2(SCMP_CMP_EQ, PACKET_STATISTICS)},
+       "the ARP socket's count of replies dropped in a flood, which no pin may then overlook"},
       {SCMP_SYS(capget), {}, "raising cap_net_admin around a neighbour-table change"},
       {SCMP_SYS(capset), {}, "and lowering it again"},
       {SCMP_SYS(clock_gettime), {}, "deadlines and rate buckets (when the vDSO is not used)"},

@@ -28,8 +28,8 @@ namespace {
 constexpr std::chrono::seconds kInterfaceListAge{1};
 // Records read from the peer, and ICMP datagrams, per turn of the loop, so
 // that the other sources and the deadlines are served between bursts of one
-// (a peer's requests, or a station's flood of echo replies). ARP frames
-// are taken as many at a time (platform::kArpFramesPerRead).
+// (a peer's requests, or a station's flood of echo replies). The ARP
+// socket's reads have a bound of their own (platform::kArpFramesPerRead).
 constexpr int kReadsPerTurn = 64;
 // Room for the largest IPv4 datagram, so that no ICMP answer is cut short.
 constexpr size_t kIcmpBufferSize = 65536;
@@ -367,22 +367,22 @@ Answer HelperLoop::Pin(uint32_t id, int interfaceIndex, uint32_t address, const 
   return Reply(id, Op::kAddPermanent, Result::kFailed);
 }
 
-// A pin's window has closed: every reply addressed to us in it, and in the
-// window before it, named the one MAC asked for, or the pin is not made.
+// A pin's window has closed: every reply addressed to us in it, and before
+// it, named the one MAC asked for, or the pin is not made.
 Answer HelperLoop::Decide(const PendingArp& pin) {
-  const std::optional<HeardMac> heard = recent_.Find(pin.interfaceIndex, pin.target(), Clock::now());
-  const bool confirmed = heard && heard->vouched && !heard->conflicted && heard->mac == *pin.pinTo;
-  return confirmed ? Pin(pin.id, pin.interfaceIndex, pin.target(), *pin.pinTo)
-                   : Reply(pin.id, Op::kAddPermanent, Result::kUnconfirmed);
+  const std::optional<HeardMac> earlier = recent_.Find(pin.interfaceIndex, pin.target(), Clock::now());
+  return PinConfirmed(pin, earlier, arpBacklog_) ? Pin(pin.id, pin.interfaceIndex, pin.target(), *pin.pinTo)
+                                                 : Reply(pin.id, Op::kAddPermanent, Result::kUnconfirmed);
 }
 
 void HelperLoop::ReadArpReplies() {
-  sockets_.arp().ReadQueued([this](const platform::ReceivedArp& reply) {
+  arpBacklog_ = sockets_.arp().ReadQueued([this](const platform::ReceivedArp& reply) {
     const PendingArpTable::Heard heard = arp_.Hear(reply);
     // Only a reply to a request of ours, addressed to us, counts as what the
     // address said.
     if (!heard.answersUs) return;
-    recent_.Note(reply.interfaceIndex, reply.frame.senderIp, reply.frame.senderMac, heard.vouched, Clock::now());
+    recent_.Note(reply.interfaceIndex, reply.frame.senderIp, reply.frame.senderMac, heard.vouched, heard.twoMacs,
+                 Clock::now());
     for (const PendingArp& request : heard.answered) {
       if (request.pinTo) continue;  // decided when its window closes
       Answer answer = Reply(request.id, Op::kArp, Result::kOk);
@@ -391,6 +391,10 @@ void HelperLoop::ReadArpReplies() {
       Send(answer);
     }
   });
+  // A station flooding us can have the real host's reply dropped and its
+  // own kept: silence is no agreement then.
+  const std::optional<unsigned> drops = sockets_.arp().TakeDrops();
+  if (!drops || *drops > 0) arp_.MarkAllMayHaveMissed();
 }
 
 void HelperLoop::ReadIcmpAnswers() {
@@ -428,8 +432,11 @@ void HelperLoop::ServeDeadlines() {
     Send(expired.pinTo ? Reply(expired.id, Op::kAddPermanent, Result::kUnconfirmed)
                        : Reply(expired.id, Op::kArp, Result::kNoAnswer));
   }
-  // A peer's ARP request had its answer when the first reply came.
+  // A peer's ARP request had its answer when the first reply came. Where
+  // replies in the window may have been lost or are still unread, what the
+  // address said vouches for nothing any more.
   for (const PendingArp& settled : due.settled) {
+    if (settled.mayHaveMissed || arpBacklog_) recent_.Doubt(settled.interfaceIndex, settled.target());
     if (settled.pinTo) Send(Decide(settled));
   }
   for (const PendingEcho& expired : echo_.TakeExpired(now)) {

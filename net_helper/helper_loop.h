@@ -96,7 +96,8 @@ class HelperLoop {
                                                                const platform::MacAddress& mac);
   // Makes the permanent entry once the address has answered with its MAC.
   platform::helper::Answer Pin(uint32_t id, int interfaceIndex, uint32_t address, const platform::MacAddress& mac);
-  // The answer to a pin whose window has closed, by what the address said.
+  // The answer to a pin whose window has closed, by what the address said
+  // (PinConfirmed).
   platform::helper::Answer Decide(const PendingArp& pin);
   TokenBucket& BucketOf(platform::helper::Op op);
   void ReadArpReplies();
@@ -117,6 +118,7 @@ class HelperLoop {
   TokenBucket flushBucket_{kFlushBucket};
   TokenBucket entryBucket_{kEntryBucket};
   size_t entriesMade_ = 0;
+  bool arpBacklog_ = false;  // the last read of the ARP socket left frames queued
   uint16_t identifier_;  // of every echo request this helper sends
   std::vector<uint8_t> icmpBuffer_;
   bool peerGone_ = false;

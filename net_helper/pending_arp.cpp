@@ -4,9 +4,9 @@
 
 namespace net_helper {
 
-PendingArp& PendingArpTable::Push(PendingArp request) {
+void PendingArpTable::Push(PendingArp request) {
   request.serial = ++nextSerial_;
-  return pending_.emplace_back(std::move(request));
+  pending_.push_back(std::move(request));
 }
 
 void PendingArpTable::Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt,
@@ -36,11 +36,19 @@ PendingArpTable::Heard PendingArpTable::Hear(const platform::ReceivedArp& reply)
     if (!platform::AnswersRequest(p.request, p.interfaceIndex, reply)) continue;
     heard.answersUs = true;
     heard.vouched = heard.vouched || p.vouches;
+    const platform::MacAddress& mac = reply.frame.senderMac;
+    p.heardTwoMacs = p.heardTwoMacs || (p.heardMac && *p.heardMac != mac);
+    if (!p.heardMac) p.heardMac = mac;
+    heard.twoMacs = heard.twoMacs || p.heardTwoMacs;
     if (p.answered) continue;
     p.answered = true;
     heard.answered.push_back(p);
   }
   return heard;
+}
+
+void PendingArpTable::MarkAllMayHaveMissed() {
+  for (PendingArp& p : pending_) p.mayHaveMissed = true;
 }
 
 std::optional<PendingArp> PendingArpTable::Listening(int interfaceIndex, uint32_t address) const {

@@ -1,16 +1,16 @@
 #pragma once
 // The ARP requests the helper has sent and waits on. A reply counts only
 // when it answers one of them, addressed to us (AnswersRequest); it answers
-// every request it matches at once, so that late and duplicate replies
-// find nothing new. A
-// request that has its answer stays a while: it listens until the end of
-// the attempt it was answered in, so that a second reply for the same
-// address (a station racing the real host) is heard too, and a permanent
-// entry is decided only once that window is closed. Each request is sent
-// kArpAttempts times, the wait growing by half each time. Values in, values
-// out: the caller sends, receives and keeps the time. A request may ask on
-// behalf of a permanent entry (pinTo): its window's end then decides the
-// entry, not an ARP answer to the peer.
+// every request it matches at once, so that late and duplicate replies find
+// nothing new. A request that has its answer stays a while: it listens
+// until the end of the attempt it was answered in, so that a second reply
+// for the same address (a station racing the real host) is heard too, and
+// a permanent entry is decided only once that window is closed. Each
+// request keeps what it heard itself, whatever a shared table forgets.
+// Each request is sent kArpAttempts times, the wait growing by half each
+// time. Values in, values out: the caller sends, receives and keeps the
+// time. A request may ask on behalf of a permanent entry (pinTo): its
+// window's end then decides the entry, not an ARP answer to the peer.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,18 +28,25 @@ struct PendingArp {
   int attempt = 1;                    // attempts sent so far
   std::chrono::milliseconds wait{0};  // the wait of the current attempt
   Clock::time_point deadline;
-  bool vouches = true;  // sent from the sender address the helper chose, not the peer
+  bool vouches = false;  // sent from the sender address the helper chose, not the peer
   std::optional<platform::MacAddress> pinTo;  // the MAC a permanent entry waits to see confirmed
   bool answered = false;                      // a reply came; listening until the deadline
-  uint64_t serial = 0;                        // the table's own number of this request
+  // What the replies to this request said: the first MAC, whether another
+  // one came too, and whether replies may have been lost while it waited
+  // (the socket dropped frames).
+  std::optional<platform::MacAddress> heardMac;
+  bool heardTwoMacs = false;
+  bool mayHaveMissed = false;
+  uint64_t serial = 0;  // the table's own number of this request
   uint32_t target() const { return request.targetIp; }
 };
 
 class PendingArpTable {
  public:
-  // A request whose first attempt went out at sentAt.
-  void Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt,
-           bool vouches = true, std::optional<platform::MacAddress> pinTo = std::nullopt);
+  // A request whose first attempt went out at sentAt; `vouches` when the
+  // helper chose its sender address.
+  void Add(uint32_t id, int interfaceIndex, const platform::ArpFrame& request, Clock::time_point sentAt, bool vouches,
+           std::optional<platform::MacAddress> pinTo = std::nullopt);
 
   // A pin that sends nothing of its own: it shares the window of `heard`,
   // a request for its address that has its answer and still listens, and
@@ -48,11 +55,16 @@ class PendingArpTable {
 
   // What one received frame does to the table.
   struct Heard {
-    bool answersUs = false;           // it answered at least one request, listening or not
-    bool vouched = false;             // one of them vouches (PendingArp::vouches)
+    bool answersUs = false;            // it answered at least one request, listening or not
+    bool vouched = false;              // one of them vouches (PendingArp::vouches)
+    bool twoMacs = false;              // one of them has now heard two MACs
     std::vector<PendingArp> answered;  // the requests it answered first; they listen on
   };
   Heard Hear(const platform::ReceivedArp& reply);
+
+  // Replies may have been lost (the socket dropped frames): no request now
+  // waiting or listening can tell what its address said.
+  void MarkAllMayHaveMissed();
 
   // The request for the address on the interface that has its answer and
   // listens longest, if any.
@@ -72,7 +84,7 @@ class PendingArpTable {
   size_t size() const { return pending_.size(); }
 
  private:
-  PendingArp& Push(PendingArp request);
+  void Push(PendingArp request);
 
   std::vector<PendingArp> pending_;
   uint64_t nextSerial_ = 0;

@@ -40,4 +40,11 @@ PinVerdict CheckPin(uint32_t address, const platform::MacAddress& mac,
   return PinVerdict::kAllowed;
 }
 
+bool PinConfirmed(const PendingArp& pin, const std::optional<HeardMac>& earlier, bool backlog) {
+  if (!pin.pinTo || backlog) return false;
+  const bool ownWindow = pin.vouches && pin.heardMac == pin.pinTo && !pin.heardTwoMacs && !pin.mayHaveMissed;
+  const bool before = !earlier || (earlier->mac == *pin.pinTo && !earlier->conflicted);
+  return ownWindow && before;
+}
+
 }  // namespace net_helper

@@ -1,10 +1,13 @@
 #pragma once
 // Which permanent entries the helper may make at all, before it asks
-// anything of the network: one host's address bound to one host's MAC.
-// Pure: the machine's interfaces come in, a verdict goes out.
+// anything of the network: one host's address bound to one host's MAC; and
+// whether what the address said confirms one. Pure: values in, a verdict
+// out.
 #include <cstdint>
 #include <span>
 
+#include "net_helper/pending_arp.h"
+#include "net_helper/recent_replies.h"
 #include "platform/netcore/interface_list.h"
 #include "platform/wire/address_text.h"
 
@@ -23,5 +26,12 @@ enum class PinVerdict {
 // machine with its MAC and IPv4 addresses.
 PinVerdict CheckPin(uint32_t address, const platform::MacAddress& mac,
                     std::span<const platform::InterfaceInfo> interfaces);
+
+// Whether a pin whose window has closed may be made: its request vouches,
+// heard the pin's MAC and no other, and missed nothing; what the address
+// said before (`earlier`, the recent replies, if they still hold it) is
+// that MAC too with no conflict; and no frame that arrived in time is
+// still unread (`backlog`).
+bool PinConfirmed(const PendingArp& pin, const std::optional<HeardMac>& earlier, bool backlog);
 
 }  // namespace net_helper

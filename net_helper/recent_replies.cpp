@@ -12,17 +12,17 @@ uint64_t KeyOf(int interfaceIndex, uint32_t address) {
 RecentReplies::RecentReplies(size_t capacity, std::chrono::seconds window) : capacity_(capacity), window_(window) {}
 
 void RecentReplies::Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, bool vouches,
-                         Clock::time_point now) {
+                         bool twoMacs, Clock::time_point now) {
   DropExpired(plain_, now);
   DropExpired(conflicted_, now);
   const uint64_t key = KeyOf(interfaceIndex, address);
-  HeardMac heard{mac, false, vouches};
+  HeardMac heard{mac, twoMacs, vouches};
   if (const auto found = byKey_.find(key); found != byKey_.end()) {
     const Reply old = *found->second;
     (old.heard.conflicted ? conflicted_ : plain_).erase(found->second);
     byKey_.erase(found);
     heard = old.heard;
-    heard.conflicted = heard.conflicted || heard.mac != mac;
+    heard.conflicted = heard.conflicted || twoMacs || heard.mac != mac;
     heard.vouched = heard.vouched || vouches;
   } else if (byKey_.size() >= capacity_) {
     if (plain_.empty()) return;  // every entry holds a conflict: keep them all
@@ -32,6 +32,12 @@ void RecentReplies::Note(int interfaceIndex, uint32_t address, const platform::M
   Replies& into = heard.conflicted ? conflicted_ : plain_;
   into.push_back(Reply{key, heard, now});
   byKey_[key] = std::prev(into.end());
+}
+
+void RecentReplies::Doubt(int interfaceIndex, uint32_t address) {
+  if (const auto found = byKey_.find(KeyOf(interfaceIndex, address)); found != byKey_.end()) {
+    found->second->heard.vouched = false;
+  }
 }
 
 std::optional<HeardMac> RecentReplies::Find(int interfaceIndex, uint32_t address, Clock::time_point now) {

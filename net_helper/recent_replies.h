@@ -4,8 +4,8 @@
 // may bind an address only to the MAC it gave here within the window, to a
 // request from the sender address the helper chose itself (vouched). An
 // address that gave two MACs, one of them a station's forgery or a clash,
-// is conflicted and stays so for as long as its entry lives (a window
-// after its latest reply). Bounded: when full, the oldest entry that is not
+// in this table or to one request, is conflicted and stays so for as long
+// as its entry lives (a window after its latest reply). Bounded: when full, the oldest entry that is not
 // conflicted makes room; a conflicted one is never pushed out early, and
 // when only those are left a new address is not noted (so nothing is
 // pinned for it). Values in, values out.
@@ -32,9 +32,15 @@ class RecentReplies {
   RecentReplies(size_t capacity, std::chrono::seconds window);
 
   // A reply from `address` (network byte order) on the interface, to a
-  // request that vouches for what it is told, or not.
-  void Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, bool vouches,
+  // request that vouches for what it is told, or not; `twoMacs` when that
+  // request has heard another MAC already (which this table may have
+  // forgotten).
+  void Note(int interfaceIndex, uint32_t address, const platform::MacAddress& mac, bool vouches, bool twoMacs,
             Clock::time_point now);
+
+  // Replies from the address may have been lost: what it said vouches for
+  // nothing any more, until a request that vouches hears it again.
+  void Doubt(int interfaceIndex, uint32_t address);
 
   // What the address said on the interface, if its latest reply came
   // within the window.

@@ -50,18 +50,27 @@ bool ArpSocket::Send(int interfaceIndex, const ArpFrame& request) const {
          static_cast<ssize_t>(bytes.size());
 }
 
-void ArpSocket::ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const {
+bool ArpSocket::ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const {
   for (int taken = 0; taken < kArpFramesPerRead; ++taken) {
     uint8_t buffer[kArpSnapLen];
     sockaddr_ll from{};
     socklen_t fromLength = sizeof from;
     const ssize_t n = recvfrom(fd_.get(), buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
                                &fromLength);
-    if (n < 0) return;  // EAGAIN: nothing more queued (EINTR: the caller reads again)
+    if (n < 0) return false;  // EAGAIN: nothing more queued (EINTR: the caller reads again)
     const std::optional<ArpFrame> frame = UnmarshalArpFrame(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
     if (!frame) continue;
     onFrame(ReceivedArp{*frame, from.sll_ifindex, from.sll_pkttype});
   }
+  return true;
+}
+
+std::optional<unsigned> ArpSocket::TakeDrops() const {
+  // The kernel resets both counts as it reports them.
+  tpacket_stats stats{};
+  socklen_t length = sizeof stats;
+  if (getsockopt(fd_.get(), SOL_PACKET, PACKET_STATISTICS, &stats, &length) != 0) return std::nullopt;
+  return stats.tp_drops;
 }
 
 }  // namespace platform

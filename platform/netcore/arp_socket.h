@@ -15,7 +15,7 @@ namespace platform {
 
 // Frames taken per read: a station that floods us with replies must not
 // keep the reader from its deadlines and its other work; the kernel drops
-// what the socket cannot hold.
+// what the socket cannot hold (TakeDrops counts them).
 inline constexpr int kArpFramesPerRead = 64;
 
 class ArpSocket {
@@ -34,8 +34,13 @@ class ArpSocket {
   bool Send(int interfaceIndex, const ArpFrame& request) const;
 
   // Takes the frames queued, at most kArpFramesPerRead of them, and hands
-  // each ARP frame to onFrame. System call: recvfrom.
-  void ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const;
+  // each ARP frame to onFrame. True when it stopped at that bound: more
+  // may be queued. System call: recvfrom.
+  bool ReadQueued(const std::function<void(const ReceivedArp&)>& onFrame) const;
+
+  // The frames the kernel dropped for want of room since the last call;
+  // nothing when it cannot tell. System call: getsockopt(PACKET_STATISTICS).
+  std::optional<unsigned> TakeDrops() const;
 
  private:
   UniqueFd fd_;

@@ -145,12 +145,6 @@ int FlushNeighbours(RouteSocket& sock, int interfaceIndex) {
   return result;
 }
 
-int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
-                          uint32_t hardwareLen) {
-  const std::span<const uint8_t> address(hardware, hardware != nullptr ? hardwareLen : 0);
-  return Change(sock, rtnl::AddPermanentNeighbourRequest(interfaceIndex, ip, address));
-}
-
 std::optional<int> CountIpv4Neighbours(RouteSocket& sock) {
   std::vector<rtnl::Neighbour> entries;
   if (ReadIpv4Neighbours(sock, &entries) != 0) return std::nullopt;

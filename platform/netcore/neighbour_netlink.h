@@ -107,11 +107,5 @@ std::optional<int> ArpTableHardLimit(RouteSocket& sock);
 // can when one fails.
 int FlushNeighbours(RouteSocket& sock, int interfaceIndex);
 
-// Adds or replaces a permanent entry for ip on exactly this interface, with
-// the hardware address given (none when hardwareLen is 0), whatever stands
-// there: for setting up tests; the programs and the helper place theirs
-// with PlaceStaticEntry. No route check. Needs CAP_NET_ADMIN.
-int AddPermanentNeighbour(RouteSocket& sock, int interfaceIndex, uint32_t ip, const uint8_t* hardware,
-                          uint32_t hardwareLen);
 
 }  // namespace platform

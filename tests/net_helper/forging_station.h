@@ -4,9 +4,9 @@
 // die), joined to LAN 1's bridge, with no address of its own. It watches
 // the ARP requests that one station broadcasts and answers each one with
 // frames that the test chooses, as fast as it can, so that they race the
-// real host's answer; or it floods the LAN with one frame. Its bridge port learns no addresses, so that frames
-// with a forged Ethernet source reach the scanner and move nothing in the
-// bridge's table.
+// real host's answer; or it floods the LAN with one frame. Its bridge port
+// learns no addresses, so that frames with a forged Ethernet source reach
+// the scanner and move nothing in the bridge's table.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_ether.h>
@@ -71,7 +71,11 @@ class ForgingStation {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
     fd_.Reset();
-    if (made_) testing_support::RunCommand({"ip", "netns", "del", namespace_});
+    if (!made_) return;
+    // The pair goes at once with its switch end; a namespace is taken down
+    // later by the kernel, and the next station would find the name taken.
+    testing_support::RunCommand({"ip", "-n", lab_ + "-sw", "link", "del", "forge-eth0"});
+    testing_support::RunCommand({"ip", "netns", "del", namespace_});
   }
   ForgingStation(const ForgingStation&) = delete;
   ForgingStation& operator=(const ForgingStation&) = delete;

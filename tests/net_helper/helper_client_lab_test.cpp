@@ -176,9 +176,7 @@ TEST_F(ThroughHelper, TheStaticListNamesAnEntryTheHelperRefused) {
   const std::optional<platform::MacAddress> mac = platform::ParseMacText(kAdministratorsMac);
   ASSERT_TRUE(mac.has_value());
   platform::RouteSocket nl;
-  ASSERT_EQ(platform::AddPermanentNeighbour(nl, static_cast<int>(if_nametoindex("eth0")), Ip(netlab::kRouterLan1.ip),
-                                            mac->data(), static_cast<uint32_t>(mac->size())),
-            0);
+  ASSERT_EQ(arplab::AddPermanentEntry(nl, static_cast<int>(if_nametoindex("eth0")), Ip(netlab::kRouterLan1.ip), *mac), 0);
   scanfake::FakeDialog dialog;
   dialog.AddRow({"本机", netlab::kScannerLan1.ip, netlab::kScannerLan1.mac, "scanner", "maker"});
   dialog.AddRow({"1.", netlab::kRouterLan1.ip, netlab::kRouterLan1.mac, "router", "maker"});

@@ -137,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
                    return static_cast<long>(setsockopt(3, SOL_SOCKET, SO_RCVBUF, &size, sizeof size));
                  },
                  false},
+        CallCase{"PacketDropCount",
+                 [] {
+                   tpacket_stats stats{};
+                   socklen_t length = sizeof stats;
+                   return static_cast<long>(getsockopt(3, SOL_PACKET, PACKET_STATISTICS, &stats, &length));
+                 },
+                 true},
+        CallCase{"AnotherSocketOptionRead",
+                 [] {
+                   int size = 0;
+                   socklen_t length = sizeof size;
+                   return static_cast<long>(getsockopt(3, SOL_SOCKET, SO_RCVBUF, &size, &length));
+                 },
+                 false},
         CallCase{"PacketOption",
                  [] {
                    const int on = 1;

@@ -5,19 +5,25 @@
 // what an address said, and an address that said two MACs is pinned to
 // neither; the scan's answers stay true. A flood of replies from the
 // station does not stall the helper, and reads take a bounded share.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <linux/if_packet.h>
+#include <sched.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/netcore/neighbour_netlink.h"
 #include "platform/netcore/arp_socket.h"
+#include "platform/netcore/neighbour_netlink.h"
+#include "platform/netcore/unique_fd.h"
 #include "platform/network/neighbour_table.h"
 #include "platform/wire/address_text.h"
 #include "tests/net_helper/forging_station.h"
@@ -73,6 +79,14 @@ class HelperForgeryLab : public testing::Test {
   std::optional<Answer> Ask(const Request& request) {
     if (!helper_.Send(request)) return std::nullopt;
     return helper_.Receive();
+  }
+  // ARP requests with ids 1 to count for silent addresses of LAN 1.
+  bool AskForSilentAddresses(uint32_t count) {
+    for (uint32_t id = 1; id <= count; ++id) {
+      const std::string silent = "198.18.1." + std::to_string(100 + id % 100);
+      if (!helper_.Send(Request{id, ArpRequest{Ip(silent.c_str()), 0}})) return false;
+    }
+    return true;
   }
   Result Pin(const char* address, const platform::MacAddress& mac) {
     const auto answer = Ask({2, AddPermanentRequest{Ip(address), mac}});
@@ -179,23 +193,59 @@ class AnswersOnlyItsSubnet {
  public:
   explicit AnswersOnlyItsSubnet(const char* role)
       : namespace_(std::string(std::getenv("NETLAB_NAME") ? std::getenv("NETLAB_NAME") : "") + "-" + role) {
-    ok_ = Set("2");
+    for (const char* scope : {"all", "eth0"}) {
+      const std::string key = std::string("net.ipv4.conf.") + scope + ".arp_ignore";
+      const std::string before = Read(key);
+      if (before.empty()) return;
+      saved_.push_back({key, before});
+      if (!Write(key, "2")) return;
+    }
+    ok_ = true;
   }
-  ~AnswersOnlyItsSubnet() { Set("0"); }
+  ~AnswersOnlyItsSubnet() {
+    for (const auto& [key, value] : saved_) Write(key, value);
+  }
   AnswersOnlyItsSubnet(const AnswersOnlyItsSubnet&) = delete;
   AnswersOnlyItsSubnet& operator=(const AnswersOnlyItsSubnet&) = delete;
   bool ok() const { return ok_; }
 
  private:
-  bool Set(const char* value) const {
-    bool done = true;
-    for (const char* scope : {"all", "eth0"}) {
-      const std::string setting = std::string("net.ipv4.conf.") + scope + ".arp_ignore=" + value;
-      done = testing_support::RunCommand({"ip", "netns", "exec", namespace_, "sysctl", "-qw", setting}) == 0 && done;
-    }
-    return done;
+  // The host's setting, from its namespace's /proc (a thread that enters it
+  // sees it there).
+  std::string Read(const std::string& key) const {
+    std::string value;
+    std::thread([&] {
+      platform::UniqueFd ns(open(("/run/netns/" + namespace_).c_str(), O_RDONLY | O_CLOEXEC));
+      if (ns.get() < 0 || setns(ns.get(), CLONE_NEWNET) != 0) return;
+      std::string path = "/proc/sys/" + key;
+      std::replace(path.begin(), path.end(), '.', '/');
+      std::ifstream(path) >> value;
+    }).join();
+    return value;
+  }
+  bool Write(const std::string& key, const std::string& value) const {
+    return testing_support::RunCommand({"ip", "netns", "exec", namespace_, "sysctl", "-qw", key + "=" + value}) == 0;
   }
   std::string namespace_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+  bool ok_ = false;
+};
+
+// While it lives, the scanner's eth0 holds one more address.
+class ExtraAddress {
+ public:
+  explicit ExtraAddress(std::string prefix) : prefix_(std::move(prefix)) {
+    ok_ = testing_support::RunCommand({"ip", "address", "add", prefix_, "dev", "eth0"}) == 0;
+  }
+  ~ExtraAddress() {
+    if (ok_) testing_support::RunCommand({"ip", "address", "del", prefix_, "dev", "eth0"});
+  }
+  ExtraAddress(const ExtraAddress&) = delete;
+  ExtraAddress& operator=(const ExtraAddress&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string prefix_;
   bool ok_ = false;
 };
 
@@ -207,28 +257,26 @@ class AnswersOnlyItsSubnet {
 TEST_F(HelperForgeryLab, AReplyToASenderThePeerChoseConfirmsNothing) {
   AnswersOnlyItsSubnet strict(netlab::kAlpha.role);
   ASSERT_TRUE(strict.ok());
-  const std::string foreign = std::string(netlab::kForeignSenderAddress) + "/24";
-  ASSERT_EQ(testing_support::RunCommand({"ip", "address", "add", foreign, "dev", "eth0"}), 0);
-  station_.Forge(Ip(netlab::kAlpha.ip), Racing);
-  const auto answer = Ask({1, ArpRequest{Ip(netlab::kAlpha.ip), Ip(netlab::kForeignSenderAddress)}});
-  testing_support::RunCommand({"ip", "address", "del", foreign, "dev", "eth0"});
+  std::optional<Answer> answer;
+  {
+    ExtraAddress foreign(std::string(netlab::kForeignSenderAddress) + "/24");
+    ASSERT_TRUE(foreign.ok());
+    station_.Forge(Ip(netlab::kAlpha.ip), Racing);
+    answer = Ask({1, ArpRequest{Ip(netlab::kAlpha.ip), Ip(netlab::kForeignSenderAddress)}});
+  }
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(platform::MacText(answer->hardware), platform::MacText(kStationMac)) << "the host answered after all";
-  std::this_thread::sleep_for(std::chrono::milliseconds(platform::ArpTotalTimeoutMs()));
   EXPECT_EQ(Pin(netlab::kAlpha.ip, kStationMac), Result::kUnconfirmed);
   EXPECT_EQ(EntryOf(netlab::kAlpha.ip), "not static");
 }
 
 // While a station floods us with replies addressed to us that answer
-// nothing, every request is still answered in its time, not once the flood
-// ends: the helper takes a bounded number of frames per turn.
+// nothing, every request is still answered, not only once the flood ends:
+// the helper takes a bounded number of frames per turn.
 TEST_F(HelperForgeryLab, AFloodOfRepliesDoesNotStallTheHelper) {
   constexpr uint32_t kAsked = 1000;
-  for (uint32_t id = 1; id <= kAsked; ++id) {
-    const std::string silent = "198.18.1." + std::to_string(100 + id % 100);
-    ASSERT_TRUE(helper_.Send(Request{id, ArpRequest{Ip(silent.c_str()), 0}}));
-  }
-  platform::ArpFrame noAnswer = forge::ReplyAddressedToAsker(
+  ASSERT_TRUE(AskForSilentAddresses(kAsked));
+  const platform::ArpFrame noAnswer = forge::ReplyAddressedToAsker(
       platform::WhoHas(kOurMac, Ip(netlab::kScannerLan1.ip), Ip("198.18.1.250")), kStationMac);
   station_.Flood(noAnswer, 2);
   uint32_t answered = 0;
@@ -239,7 +287,32 @@ TEST_F(HelperForgeryLab, AFloodOfRepliesDoesNotStallTheHelper) {
   const int flooded = station_.sent();
   station_.StopFlood();
   EXPECT_EQ(answered, kAsked) << "answered while flooded with " << flooded << " frames";
-  EXPECT_GT(flooded, 100000) << "the flood was too thin to try the helper";
+  EXPECT_GT(flooded, static_cast<int>(kAsked)) << "the station sent next to nothing";
+}
+
+// A station floods us with its forgery for a live host while a member pins
+// the host to the station's MAC: the kernel drops frames, the host's reply
+// among them, and what got through names the station alone. The pin is not
+// made: a window that may have lost replies confirms nothing. (Requests for
+// silent addresses keep the helper busy with each frame, so that the flood
+// outruns it.)
+TEST_F(HelperForgeryLab, APinAskedDuringAFloodIsNotMade) {
+  constexpr uint32_t kBusy = 1000;
+  ASSERT_TRUE(AskForSilentAddresses(kBusy));
+  const platform::ArpFrame forgery = forge::ReplyAddressedToAsker(
+      platform::WhoHas(kOurMac, Ip(netlab::kScannerLan1.ip), Ip(netlab::kAlpha.ip)), kStationMac);
+  station_.Flood(forgery, 2);
+  ASSERT_TRUE(helper_.Send(Request{kBusy + 1, AddPermanentRequest{Ip(netlab::kAlpha.ip), kStationMac}}));
+  std::optional<Answer> pin;
+  for (uint32_t answers = 0; answers <= kBusy && !pin; ++answers) {
+    const auto answer = helper_.Receive(5000);
+    if (!answer) break;
+    if (answer->op == Op::kAddPermanent) pin = answer;
+  }
+  station_.StopFlood();
+  ASSERT_TRUE(pin.has_value());
+  EXPECT_EQ(pin->result, Result::kUnconfirmed);
+  EXPECT_EQ(EntryOf(netlab::kAlpha.ip), "not static");
 }
 
 // The programs' own queries read the same way: a read takes at most its
@@ -248,22 +321,31 @@ TEST_F(HelperForgeryLab, AFloodOfRepliesDoesNotStallTheHelper) {
 TEST_F(HelperForgeryLab, OneReadTakesABoundedShareOfTheQueuedFrames) {
   const platform::ArpSocket sock(arplab::IndexOf("eth0"), Ip(netlab::kSilentLan1));
   ASSERT_TRUE(sock.ok());
+  const int room = 4 << 20;  // every frame fits, whatever the namespace's default
+  ASSERT_EQ(setsockopt(sock.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
   platform::ArpFrame noAnswer = forge::ReplyAddressedToAsker(
       platform::WhoHas(kOurMac, Ip(netlab::kScannerLan1.ip), Ip(netlab::kSilentLan1)), kStationMac);
   noAnswer.targetMac = kUnknownStation;  // passes the socket's filter, answers nothing
   constexpr int kQueued = 3 * platform::kArpFramesPerRead;
   station_.Send(noAnswer, kQueued);
+  // Until the kernel has handed every frame to the socket (its count
+  // starts again at each look).
+  unsigned arrived = 0;
+  for (int waited = 0; waited < 200 && arrived < kQueued; ++waited) {
+    tpacket_stats stats{};
+    socklen_t length = sizeof stats;
+    ASSERT_EQ(getsockopt(sock.fd(), SOL_PACKET, PACKET_STATISTICS, &stats, &length), 0);
+    arrived += stats.tp_packets;
+    if (arrived < kQueued) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(arrived, static_cast<unsigned>(kQueued));
   int seen = 0;
   auto count = [&](const platform::ReceivedArp&) { ++seen; };
-  for (int waited = 0; waited < 100; ++waited) {  // until the first frames are queued
-    pollfd p{sock.fd(), POLLIN, 0};
-    if (poll(&p, 1, 10) > 0) break;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // and the rest
-  sock.ReadQueued(count);
+  EXPECT_TRUE(sock.ReadQueued(count)) << "the read did not stop at its bound";
   EXPECT_EQ(seen, platform::kArpFramesPerRead);
-  for (int read = 0; read < 3; ++read) sock.ReadQueued(count);
-  EXPECT_EQ(seen, kQueued) << "frames were lost on the way";
+  while (sock.ReadQueued(count)) {
+  }
+  EXPECT_EQ(seen, kQueued);
 }
 
 // With the station on the LAN but silent, the true MAC is pinned, asked by

@@ -4,6 +4,7 @@
 // Explicit times throughout.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "net_helper/recent_replies.h"
 #include "net_helper/request_limits.h"
 #include "net_helper/token_bucket.h"
+#include "tests/net_helper/arp_replies.h"
 #include "tests/platform/row_printing.h"
 
 namespace net_helper {
@@ -84,7 +86,7 @@ TEST(TokenBucket, TheProgramsOwnScansAreNeverRefused) {
 TEST(RecentReplies, GivesTheMacOfAnAddressOnItsInterfaceWithinTheWindow) {
   RecentReplies replies(16, seconds(600));
   const platform::MacAddress mac{0x02, 0, 0, 0, 0, 1};
-  replies.Note(2, Ip("198.18.1.20"), mac, true, kStart);
+  replies.Note(2, Ip("198.18.1.20"), mac, true, false, kStart);
   const auto heard = replies.Find(2, Ip("198.18.1.20"), kStart);
   ASSERT_TRUE(heard.has_value());
   EXPECT_EQ(heard->mac, mac);
@@ -92,7 +94,7 @@ TEST(RecentReplies, GivesTheMacOfAnAddressOnItsInterfaceWithinTheWindow) {
   EXPECT_FALSE(replies.Find(3, Ip("198.18.1.20"), kStart).has_value()) << "heard on another interface";
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.21"), kStart).has_value());
   // The same MAC again is no conflict, and the window counts from it.
-  replies.Note(2, Ip("198.18.1.20"), mac, true, kStart + seconds(1));
+  replies.Note(2, Ip("198.18.1.20"), mac, true, false, kStart + seconds(1));
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->conflicted);
   EXPECT_EQ(replies.size(), 1u);
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(601)).has_value());
@@ -106,15 +108,15 @@ TEST(RecentReplies, AnAddressThatGaveTwoMacsStaysConflictedUntilItsEntryExpires)
   RecentReplies replies(16, seconds(600));
   const platform::MacAddress real{0x02, 0, 0, 0, 0, 1};
   const platform::MacAddress forged{0x02, 0, 0, 0, 0, 2};
-  replies.Note(2, Ip("198.18.1.20"), forged, true, kStart);
-  replies.Note(2, Ip("198.18.1.20"), real, true, kStart + milliseconds(1));
-  replies.Note(3, Ip("198.18.1.20"), real, true, kStart + milliseconds(1));
+  replies.Note(2, Ip("198.18.1.20"), forged, true, false, kStart);
+  replies.Note(2, Ip("198.18.1.20"), real, true, false, kStart + milliseconds(1));
+  replies.Note(3, Ip("198.18.1.20"), real, true, false, kStart + milliseconds(1));
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->conflicted);
   EXPECT_FALSE(replies.Find(3, Ip("198.18.1.20"), kStart + seconds(1))->conflicted) << "another interface";
-  replies.Note(2, Ip("198.18.1.20"), real, true, kStart + seconds(300));
+  replies.Note(2, Ip("198.18.1.20"), real, true, false, kStart + seconds(300));
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(900))->conflicted);
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(901)).has_value());
-  replies.Note(2, Ip("198.18.1.20"), real, true, kStart + seconds(901));
+  replies.Note(2, Ip("198.18.1.20"), real, true, false, kStart + seconds(901));
   const auto fresh = replies.Find(2, Ip("198.18.1.20"), kStart + seconds(901));
   ASSERT_TRUE(fresh.has_value());
   EXPECT_FALSE(fresh->conflicted);
@@ -128,12 +130,12 @@ TEST(RecentReplies, OnlyARequestThatVouchesConfirmsAMac) {
   RecentReplies replies(16, seconds(600));
   const platform::MacAddress station{0x02, 0, 0, 0, 0, 2};
   const platform::MacAddress host{0x02, 0, 0, 0, 0, 1};
-  replies.Note(2, Ip("198.18.1.20"), station, false, kStart);
+  replies.Note(2, Ip("198.18.1.20"), station, false, false, kStart);
   EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart)->vouched);
-  replies.Note(2, Ip("198.18.1.20"), station, true, kStart + seconds(1));
+  replies.Note(2, Ip("198.18.1.20"), station, true, false, kStart + seconds(1));
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->vouched);
-  replies.Note(2, Ip("198.18.1.21"), station, false, kStart);
-  replies.Note(2, Ip("198.18.1.21"), host, true, kStart + seconds(1));
+  replies.Note(2, Ip("198.18.1.21"), station, false, false, kStart);
+  replies.Note(2, Ip("198.18.1.21"), host, true, false, kStart + seconds(1));
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.21"), kStart + seconds(1))->conflicted);
 }
 
@@ -144,10 +146,10 @@ TEST(RecentReplies, AConflictIsNeverPushedOutToMakeRoom) {
   RecentReplies replies(3, seconds(600));
   const platform::MacAddress host{0x02, 0, 0, 0, 0, 1};
   const platform::MacAddress station{0x02, 0, 0, 0, 0, 2};
-  replies.Note(2, Ip("198.18.1.20"), host, true, kStart);
-  replies.Note(2, Ip("198.18.1.20"), station, true, kStart);
+  replies.Note(2, Ip("198.18.1.20"), host, true, false, kStart);
+  replies.Note(2, Ip("198.18.1.20"), station, true, false, kStart);
   for (int i = 0; i < 1000; ++i) {
-    replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), station, true, kStart + seconds(1));
+    replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), station, true, false, kStart + seconds(1));
   }
   EXPECT_EQ(replies.size(), 3u);
   const auto kept = replies.Find(2, Ip("198.18.1.20"), kStart + seconds(2));
@@ -156,24 +158,38 @@ TEST(RecentReplies, AConflictIsNeverPushedOutToMakeRoom) {
 
   RecentReplies conflicts(2, seconds(600));
   for (const char* a : {"198.18.1.20", "198.18.1.21"}) {
-    conflicts.Note(2, Ip(a), host, true, kStart);
-    conflicts.Note(2, Ip(a), station, true, kStart);
+    conflicts.Note(2, Ip(a), host, true, false, kStart);
+    conflicts.Note(2, Ip(a), station, true, false, kStart);
   }
-  conflicts.Note(2, Ip("198.18.1.22"), host, true, kStart);
+  conflicts.Note(2, Ip("198.18.1.22"), host, true, false, kStart);
   EXPECT_FALSE(conflicts.Find(2, Ip("198.18.1.22"), kStart).has_value());
   EXPECT_TRUE(conflicts.Find(2, Ip("198.18.1.20"), kStart)->conflicted);
   EXPECT_TRUE(conflicts.Find(2, Ip("198.18.1.21"), kStart)->conflicted);
 }
 
+// Replies that may have been lost leave what the address said without a
+// voucher, until a request that vouches hears it again.
+TEST(RecentReplies, ADoubtedAddressVouchesForNothingUntilHeardAgain) {
+  RecentReplies replies(16, seconds(600));
+  const platform::MacAddress host{0x02, 0, 0, 0, 0, 1};
+  replies.Note(2, Ip("198.18.1.20"), host, true, false, kStart);
+  replies.Doubt(2, Ip("198.18.1.20"));
+  replies.Doubt(2, Ip("198.18.1.99"));  // nothing noted: nothing to doubt
+  EXPECT_FALSE(replies.Find(2, Ip("198.18.1.20"), kStart)->vouched);
+  EXPECT_FALSE(replies.Find(2, Ip("198.18.1.99"), kStart).has_value());
+  replies.Note(2, Ip("198.18.1.20"), host, true, false, kStart + seconds(1));
+  EXPECT_TRUE(replies.Find(2, Ip("198.18.1.20"), kStart + seconds(1))->vouched);
+}
+
 TEST(RecentReplies, WhenFullTheOldestReplyMakesRoom) {
   RecentReplies replies(3, seconds(600));
   const platform::MacAddress mac{0x02, 0, 0, 0, 0, 1};
-  replies.Note(2, Ip("198.18.1.1"), mac, true, kStart);
-  replies.Note(2, Ip("198.18.1.2"), mac, true, kStart + seconds(1));
-  replies.Note(2, Ip("198.18.1.3"), mac, true, kStart + seconds(2));
+  replies.Note(2, Ip("198.18.1.1"), mac, true, false, kStart);
+  replies.Note(2, Ip("198.18.1.2"), mac, true, false, kStart + seconds(1));
+  replies.Note(2, Ip("198.18.1.3"), mac, true, false, kStart + seconds(2));
   // Heard again: no longer the oldest.
-  replies.Note(2, Ip("198.18.1.1"), mac, true, kStart + seconds(3));
-  replies.Note(2, Ip("198.18.1.4"), mac, true, kStart + seconds(4));
+  replies.Note(2, Ip("198.18.1.1"), mac, true, false, kStart + seconds(3));
+  replies.Note(2, Ip("198.18.1.4"), mac, true, false, kStart + seconds(4));
   EXPECT_EQ(replies.size(), 3u);
   const Clock::time_point now = kStart + seconds(4);
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.1"), now).has_value());
@@ -181,7 +197,7 @@ TEST(RecentReplies, WhenFullTheOldestReplyMakesRoom) {
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.3"), now).has_value());
   EXPECT_TRUE(replies.Find(2, Ip("198.18.1.4"), now).has_value());
   // However many replies, no more than its capacity.
-  for (int i = 0; i < 1000; ++i) replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), mac, true, now);
+  for (int i = 0; i < 1000; ++i) replies.Note(2, Ip("198.18.2.1") + (static_cast<uint32_t>(i) << 24), mac, true, false, now);
   EXPECT_EQ(replies.size(), 3u);
 }
 
@@ -247,6 +263,84 @@ INSTANTIATE_TEST_SUITE_P(
                     PinCase{"PeerOfAPointToPointLink", "198.18.40.1", kHost, PinVerdict::kAllowed},
                     PinCase{"OutsideEverySubnet", "198.18.2.0", kHost, PinVerdict::kAllowed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Whether what an address said confirms a pin
+
+struct ConfirmCase {
+  const char* name;
+  bool vouches;
+  std::optional<platform::MacAddress> heard;
+  bool twoMacs;
+  bool missed;
+  std::optional<HeardMac> earlier;
+  bool backlog;
+  bool confirmed;
+};
+
+class PinConfirmation : public testing::TestWithParam<ConfirmCase> {};
+
+constexpr platform::MacAddress kPinned{0x00, 0x25, 0x9E, 0x01, 0x00, 0x20};
+constexpr platform::MacAddress kStation{0x02, 0x4C, 0x54, 0x01, 0x00, 0x66};
+
+TEST_P(PinConfirmation, NeedsOneVouchedMacAndNothingAgainstIt) {
+  const ConfirmCase& c = GetParam();
+  PendingArp pin;
+  pin.pinTo = kPinned;
+  pin.vouches = c.vouches;
+  pin.heardMac = c.heard;
+  pin.heardTwoMacs = c.twoMacs;
+  pin.mayHaveMissed = c.missed;
+  EXPECT_EQ(PinConfirmed(pin, c.earlier, c.backlog), c.confirmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PinConfirmation,
+    testing::Values(
+        ConfirmCase{"HeardItAlone", true, kPinned, false, false, std::nullopt, false, true},
+        ConfirmCase{"HeardItBeforeToo", true, kPinned, false, false, HeardMac{kPinned, false, true}, false, true},
+        ConfirmCase{"HeardNothing", true, std::nullopt, false, false, std::nullopt, false, false},
+        ConfirmCase{"HeardAnotherMac", true, kStation, false, false, std::nullopt, false, false},
+        ConfirmCase{"HeardTwoMacs", true, kPinned, true, false, std::nullopt, false, false},
+        ConfirmCase{"FromASenderThePeerChose", false, kPinned, false, false, std::nullopt, false, false},
+        ConfirmCase{"RepliesMayHaveBeenLost", true, kPinned, false, true, std::nullopt, false, false},
+        ConfirmCase{"FramesStillUnread", true, kPinned, false, false, std::nullopt, true, false},
+        ConfirmCase{"AnotherMacBefore", true, kPinned, false, false, HeardMac{kStation, false, true}, false, false},
+        ConfirmCase{"AConflictBefore", true, kPinned, false, false, HeardMac{kPinned, true, true}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A station answers for enough other addresses that the recent replies
+// forget the real host's reply while the pin's window is open: the pin's
+// own request still heard both MACs, and brings the conflict back into the
+// table with the station's.
+TEST(PinConfirmation, SurvivesTheRecentRepliesForgettingTheHost) {
+  RecentReplies replies(3, seconds(600));
+  PendingArpTable pending;
+  const Clock::time_point t = kStart;
+  // Two conflicts the station made elsewhere fill most of the table.
+  for (const char* other : {"198.18.1.31", "198.18.1.32"}) {
+    replies.Note(2, Ip(other), kPinned, true, false, t);
+    replies.Note(2, Ip(other), kStation, true, false, t);
+  }
+  const platform::ArpFrame request =
+      platform::WhoHas({0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A}, Ip("198.18.1.10"), Ip("198.18.1.20"));
+  pending.Add(1, 2, request, t, true, kStation);
+  // What the helper's loop does with each reply addressed to us.
+  auto hear = [&](const platform::MacAddress& mac) {
+    const platform::ArpFrame f = helpertest::forge::ReplyAddressedToAsker(request, mac);
+    const PendingArpTable::Heard heard = pending.Hear({f, 2, PACKET_HOST});
+    if (heard.answersUs) replies.Note(2, f.senderIp, mac, heard.vouched, heard.twoMacs, t);
+  };
+  hear(kPinned);                                                     // the real host
+  replies.Note(2, Ip("198.18.1.33"), kStation, true, false, t);      // pushes the host's reply out
+  ASSERT_FALSE(replies.Find(2, Ip("198.18.1.20"), t).has_value());
+  hear(kStation);                                                    // the station's forgery
+  const std::vector<PendingArp> settled = pending.TakeDue(t + milliseconds(platform::kArpFirstTimeoutMs)).settled;
+  ASSERT_EQ(settled.size(), 1u);
+  const std::optional<HeardMac> earlier = replies.Find(2, Ip("198.18.1.20"), t);
+  ASSERT_TRUE(earlier.has_value());
+  EXPECT_TRUE(earlier->conflicted);
+  EXPECT_FALSE(PinConfirmed(settled[0], earlier, false));
+}
 
 }  // namespace
 }  // namespace net_helper

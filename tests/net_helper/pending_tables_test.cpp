@@ -6,6 +6,7 @@
 #include <linux/if_packet.h>
 
 #include <algorithm>
+#include <map>
 
 #include "net_helper/pending_arp.h"
 #include "net_helper/pending_echo.h"
@@ -40,10 +41,10 @@ std::vector<uint32_t> IdsOf(const std::vector<PendingArp>& requests) {
 TEST(PendingArp, AReplyAnswersEveryRequestForItsSenderOnItsInterface) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(1, 2, Asking("198.18.1.20"), t);
-  table.Add(2, 2, Asking("198.18.1.21"), t);
-  table.Add(3, 2, Asking("198.18.1.20"), t);
-  table.Add(4, 3, Asking("198.18.1.20"), t);  // the same address asked on another interface
+  table.Add(1, 2, Asking("198.18.1.20"), t, true);
+  table.Add(2, 2, Asking("198.18.1.21"), t, true);
+  table.Add(3, 2, Asking("198.18.1.20"), t, true);
+  table.Add(4, 3, Asking("198.18.1.20"), t, true);  // the same address asked on another interface
   const PendingArpTable::Heard heard = table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
   EXPECT_TRUE(heard.answersUs);
   EXPECT_TRUE(heard.vouched);
@@ -69,7 +70,7 @@ TEST(PendingArp, ARequestFromAPeersSourceDoesNotVouch) {
 // at all (the rule itself is arp_packet_test's).
 TEST(PendingArp, AFrameThatIsNoAnswerToUsIsNotHeard) {
   PendingArpTable table;
-  table.Add(1, 2, Asking("198.18.1.20"), Clock::now());
+  table.Add(1, 2, Asking("198.18.1.20"), Clock::now(), true);
   platform::ReceivedArp broadcast = ReplyTo(Asking("198.18.1.20"), kOtherMac);
   broadcast.packetType = PACKET_BROADCAST;
   platform::ReceivedArp toSomeoneElse = ReplyTo(platform::WhoHas(kOtherMac, Ip("198.18.1.66"), Ip("198.18.1.20")),
@@ -81,12 +82,41 @@ TEST(PendingArp, AFrameThatIsNoAnswerToUsIsNotHeard) {
   }
 }
 
+// Each request keeps what its own replies said: a second MAC marks only the
+// requests that heard both, and replies that may have been lost mark every
+// request then waiting.
+TEST(PendingArp, EachRequestKeepsWhatItHeard) {
+  PendingArpTable table;
+  const Clock::time_point t = Clock::now();
+  table.Add(1, 2, Asking("198.18.1.20"), t, true);
+  EXPECT_FALSE(table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac)).twoMacs);
+  table.Add(2, 2, Asking("198.18.1.20"), t, true);
+  EXPECT_TRUE(table.Hear(ReplyTo(Asking("198.18.1.20"), kOtherMac)).twoMacs);
+  table.Add(3, 2, Asking("198.18.1.21"), t, true);
+  table.MarkAllMayHaveMissed();
+  table.Add(4, 2, Asking("198.18.1.22"), t, true);
+
+  std::map<uint32_t, PendingArp> byId;
+  const PendingArpTable::Due due = table.TakeDue(t + milliseconds(platform::kArpFirstTimeoutMs));
+  for (const auto* list : {&due.settled, &due.resend}) {
+    for (const PendingArp& p : *list) byId[p.id] = p;
+  }
+  ASSERT_EQ(byId.size(), 4u);
+  EXPECT_EQ(byId[1].heardMac, kHostMac);
+  EXPECT_TRUE(byId[1].heardTwoMacs);
+  EXPECT_EQ(byId[2].heardMac, kOtherMac);
+  EXPECT_FALSE(byId[2].heardTwoMacs) << "it asked after the first reply";
+  EXPECT_FALSE(byId[3].heardMac.has_value());
+  EXPECT_TRUE(byId[1].mayHaveMissed && byId[2].mayHaveMissed && byId[3].mayHaveMissed);
+  EXPECT_FALSE(byId[4].mayHaveMissed) << "asked after the loss";
+}
+
 // Answered, a request listens until the end of its attempt: a second reply
 // is still heard then; after it the request settles and nothing is heard.
 TEST(PendingArp, AnAnsweredRequestListensUntilItsAttemptEndsThenSettles) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(7, 2, Asking("198.18.1.20"), t);
+  table.Add(7, 2, Asking("198.18.1.20"), t, true);
   const milliseconds first(platform::kArpFirstTimeoutMs);
   ASSERT_EQ(table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac)).answered.size(), 1u);
   EXPECT_TRUE(table.Hear(ReplyTo(Asking("198.18.1.20"), kOtherMac)).answersUs) << "a racing reply";
@@ -107,7 +137,7 @@ TEST(PendingArp, AnAnsweredRequestListensUntilItsAttemptEndsThenSettles) {
 TEST(PendingArp, SentAgainWithAGrowingWaitThenGivenUp) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(9, 2, Asking("198.18.1.99"), t);
+  table.Add(9, 2, Asking("198.18.1.99"), t, true);
   const milliseconds first(platform::kArpFirstTimeoutMs);
   ASSERT_EQ(table.NextDeadline(), t + first);
 
@@ -138,8 +168,8 @@ TEST(PendingArp, SentAgainWithAGrowingWaitThenGivenUp) {
 TEST(PendingArp, ARemovedRequestGoesAloneWhateverItsId) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(5, 2, Asking("198.18.1.22"), t);
-  table.Add(5, 2, Asking("198.18.1.22"), t + milliseconds(100));
+  table.Add(5, 2, Asking("198.18.1.22"), t, true);
+  table.Add(5, 2, Asking("198.18.1.22"), t + milliseconds(100), true);
   const PendingArpTable::Due due = table.TakeDue(t + milliseconds(platform::kArpFirstTimeoutMs));
   ASSERT_EQ(due.resend.size(), 1u);
   table.Remove(due.resend[0]);
@@ -170,8 +200,8 @@ TEST(PendingArp, APinsRequestKeepsItsMac) {
 TEST(PendingArp, APinSharingAWindowSettlesWithTheLongestOne) {
   PendingArpTable table;
   const Clock::time_point t = Clock::now();
-  table.Add(1, 2, Asking("198.18.1.20"), t);
-  table.Add(2, 2, Asking("198.18.1.20"), t + milliseconds(100));
+  table.Add(1, 2, Asking("198.18.1.20"), t, true);
+  table.Add(2, 2, Asking("198.18.1.20"), t + milliseconds(100), true);
   table.Hear(ReplyTo(Asking("198.18.1.20"), kHostMac));
   const std::optional<PendingArp> longest = table.Listening(2, Ip("198.18.1.20"));
   ASSERT_TRUE(longest.has_value());

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/netcore/route_socket.h"
 #include "platform/wire/arp_packet.h"
 #include "platform/network/arp_paths.h"
 #include "platform/network/neighbour_table.h"
@@ -39,6 +40,15 @@ inline platform::MacAddress MacOf(const netlab::LabHost& host) {
 }
 
 inline int IndexOf(const char* interfaceName) { return static_cast<int>(if_nametoindex(interfaceName)); }
+
+// Puts a permanent entry for ip on exactly this interface, whatever stands
+// there (an administrator's, for a test to find): 0, or the kernel's
+// negative errno.
+inline int AddPermanentEntry(platform::RouteSocket& sock, int interfaceIndex, uint32_t ip,
+                             std::span<const uint8_t> hardware) {
+  return sock.Exchange(platform::rtnl::AddPermanentNeighbourRequest(interfaceIndex, ip, hardware),
+                       [](const platform::rtnl::Message&) {});
+}
 
 inline std::optional<platform::NeighbourRow> RowFor(uint32_t address, int interfaceIndex = 0) {
   std::vector<platform::NeighbourRow> rows;

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/netcore/interface_list.h"
 #include "platform/netcore/neighbour_netlink.h"
+#include "platform/wire/address_text.h"
 #include "tests/platform/arp_lab_support.h"
 #include "tests/platform/lab_guard.h"
 #include "tests/run_command.h"
@@ -57,7 +59,7 @@ class RouteSocketLab : public testing::Test {
 TEST_F(RouteSocketLab, ReadsADumpOfManyPartsWhole) {
   for (int i = 0; i < kEntries; ++i) {
     const std::vector<uint8_t> mac = EntryMac(i);
-    ASSERT_EQ(platform::AddPermanentNeighbour(sock_, eth1_, EntryAddress(i), mac.data(), 6), 0) << i;
+    ASSERT_EQ(arplab::AddPermanentEntry(sock_, eth1_, EntryAddress(i), mac), 0) << i;
   }
   std::vector<platform::rtnl::Neighbour> entries;
   ASSERT_EQ(platform::ReadIpv4Neighbours(sock_, &entries), 0);
@@ -104,7 +106,7 @@ TEST_F(RouteSocketLab, KernelRefusalsAreAnswers) {
   // An interface that does not exist: the kernel's errno, and the socket
   // goes on.
   const std::vector<uint8_t> mac = EntryMac(5);
-  EXPECT_EQ(platform::AddPermanentNeighbour(sock_, 0x7fffffff, EntryAddress(5), mac.data(), 6), -ENODEV);
+  EXPECT_EQ(arplab::AddPermanentEntry(sock_, 0x7fffffff, EntryAddress(5), mac), -ENODEV);
   EXPECT_TRUE(platform::CountIpv4Neighbours(sock_).has_value());
   // A route the kernel answers "unreachable": no route, not a failed lookup.
   ASSERT_EQ(testing_support::RunCommand({"ip", "route", "add", "unreachable", kUnreachableNet}), 0);
@@ -119,8 +121,10 @@ TEST_F(RouteSocketLab, ACreateOnlyEntryNeverReplacesOneThatStands) {
   const std::vector<uint8_t> mac = EntryMac(6);
   const std::vector<uint8_t> other = EntryMac(7);
   // Someone's noarp entry with the MAC `other`.
-  ASSERT_EQ(testing_support::RunCommand({"ip", "neigh", "replace", "198.19.200.6", "dev", "eth1", "lladdr",
-                                         "02:4c:54:00:07:01", "nud", "noarp"}),
+  std::string otherText = platform::MacText(other);
+  std::replace(otherText.begin(), otherText.end(), '-', ':');  // as ip takes it
+  ASSERT_EQ(testing_support::RunCommand({"ip", "neigh", "replace", platform::DottedTextOfNetworkOrder(EntryAddress(6)),
+                                         "dev", "eth1", "lladdr", otherText, "nud", "noarp"}),
             0);
   EXPECT_EQ(sock_.Exchange(platform::rtnl::AddPermanentNeighbourRequest(eth1_, EntryAddress(6), mac,
                                                                         platform::rtnl::NeighbourWrite::kCreateOnly),

@@ -4,6 +4,7 @@
 // may send it. A record the reader accepts is written back
 // as the very same bytes (the reader keeps nothing it would not write); the
 // answer readers keep to the bytes they get and to the sizes they promise.
+#include <linux/if_packet.h>
 #include <net/if.h>
 
 #include <cstddef>
@@ -12,8 +13,6 @@
 #include <cstring>
 #include <span>
 #include <vector>
-
-#include <linux/if_packet.h>
 
 #include "platform/wire/arp_packet.h"
 #include "platform/wire/net_helper_wire.h"
@@ -57,16 +56,21 @@ void ReadKernelAnswers(std::span<const uint8_t> datagram) {
 }
 
 // The bytes as a frame on the helper's ARP socket, weighed as an answer to
-// a request of ours for the address it names: an answer is a reply from a
-// station, never from the MAC we asked from.
+// a request of ours (on interface 2) for the address it names; the two
+// bytes after the frame, where a frame has its padding, give the packet
+// type and the interface it came in on. An answer is a reply addressed to
+// us from a station, never from the MAC we asked from.
 void ReadArpFrame(std::span<const uint8_t> frame) {
   const auto f = platform::UnmarshalArpFrame(frame);
   if (!f) return;
   constexpr platform::MacAddress kOurs{0x00, 0x1B, 0x21, 0x01, 0x00, 0x0A};
+  const uint8_t packetType = frame.size() > platform::kArpFrameLen ? frame[platform::kArpFrameLen] : PACKET_HOST;
+  const int interfaceIndex = frame.size() > platform::kArpFrameLen + 1 ? frame[platform::kArpFrameLen + 1] % 4 : 2;
   const platform::ArpFrame request = platform::WhoHas(kOurs, f->targetIp, f->senderIp);
-  const bool answers = platform::AnswersRequest(request, 2, platform::ReceivedArp{*f, 2, PACKET_HOST});
-  if (answers && (f->operation != platform::kArpOpReply || !platform::IsHostMac(f->senderMac) ||
-                  f->senderMac == kOurs || f->targetMac != kOurs)) {
+  const bool answers =
+      platform::AnswersRequest(request, 2, platform::ReceivedArp{*f, interfaceIndex, packetType});
+  if (answers && (packetType != PACKET_HOST || interfaceIndex != 2 || f->operation != platform::kArpOpReply ||
+                  !platform::IsHostMac(f->senderMac) || f->senderMac == kOurs || f->source != f->senderMac)) {
     std::abort();
   }
 }
