@@ -46,8 +46,9 @@ struct StaticArpOutcome {
   bool notPermitted = false;  // some failed for want of privilege
   bool otherFailure = false;  // some failed for another reason
   bool unconfirmed = false;   // some hosts did not answer with their listed MAC
-  // some entries were refused by the rules of the network helper (an
-  // existing permanent entry with another MAC, no host's MAC or address)
+  // some entries were refused by rule: an entry someone made (not the
+  // kernel's own) stands there with another MAC, or, through the network
+  // helper, the row names no host's MAC or address
   bool refused = false;
 };
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -76,6 +77,7 @@ class ForgingStation {
     // later by the kernel, and the next station would find the name taken.
     testing_support::RunCommand({"ip", "-n", lab_ + "-sw", "link", "del", "forge-eth0"});
     testing_support::RunCommand({"ip", "netns", "del", namespace_});
+    ForgetWhatTheLabLearnt();
   }
   ForgingStation(const ForgingStation&) = delete;
   ForgingStation& operator=(const ForgingStation&) = delete;
@@ -128,6 +130,19 @@ class ForgingStation {
     }
     index_ = at.sll_ifindex;
     fd_ = std::move(fd);
+  }
+
+  // The station's replies reach the ARP caches of the lab's hosts too,
+  // the scanner's among them, and the kernel takes a reply for a host it
+  // already knows: every lab namespace forgets what it learnt (its
+  // permanent and noarp entries stay), so that later tests find true MACs.
+  void ForgetWhatTheLabLearnt() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(lab_ + "-", 0) != 0 || name == namespace_) continue;
+      testing_support::RunCommand({"ip", "-n", name, "neigh", "flush", "all"});
+    }
   }
 
   void Answer() {

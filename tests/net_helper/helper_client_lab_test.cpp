@@ -146,18 +146,24 @@ TEST_F(ThroughHelper, NeighbourTableWork) {
   EXPECT_EQ(kept->type, platform::kNeighbourStatic);
 }
 
+// "生成静态列表" through the helper over the scanner's own row and these
+// result rows; the dialog's log once the list is done.
+std::vector<std::string> MakeStaticList(const std::vector<scanfake::Row>& rows) {
+  scanfake::FakeDialog dialog;
+  dialog.AddRow({"本机", netlab::kScannerLan1.ip, netlab::kScannerLan1.mac, "scanner", "maker"});
+  for (const scanfake::Row& row : rows) dialog.AddRow(row);
+  const host_discovery::LocalInterfaceTable interfaces = scanfake::TwoInterfaces();
+  host_discovery::StaticArpList list({&dialog, &host_discovery::SystemNeighbourTable(), &interfaces});
+  if (!list.Start()) return {};
+  list.WaitForThread();
+  return dialog.Log();
+}
+
 // The static-ARP list through the helper: the host that answered gets its
 // entry; one that never answered is counted and named by its reason.
 TEST_F(ThroughHelper, TheStaticListNamesAHostThatNeverAnswered) {
-  scanfake::FakeDialog dialog;
-  dialog.AddRow({"本机", netlab::kScannerLan1.ip, netlab::kScannerLan1.mac, "scanner", "maker"});
-  dialog.AddRow({"1.", netlab::kAlpha.ip, netlab::kAlpha.mac, "alpha", "maker"});
-  dialog.AddRow({"2.", netlab::kSilentLan1, "02-4C-54-01-00-99", "forged", "maker"});
-  const host_discovery::LocalInterfaceTable interfaces = scanfake::TwoInterfaces();
-  host_discovery::StaticArpList list({&dialog, &host_discovery::SystemNeighbourTable(), &interfaces});
-  ASSERT_TRUE(list.Start());
-  list.WaitForThread();
-  const std::vector<std::string> log = dialog.Log();
+  const std::vector<std::string> log = MakeStaticList({{"1.", netlab::kAlpha.ip, netlab::kAlpha.mac, "alpha", "maker"},
+                                                       {"2.", netlab::kSilentLan1, "02-4C-54-01-00-99", "forged", "maker"}});
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[3],
             "warning ARP静态列表有1条未能生成（共2条），原因：主机未以所列MAC应答本机的ARP请求。"
@@ -177,15 +183,9 @@ TEST_F(ThroughHelper, TheStaticListNamesAnEntryTheHelperRefused) {
   ASSERT_TRUE(mac.has_value());
   platform::RouteSocket nl;
   ASSERT_EQ(arplab::AddPermanentEntry(nl, static_cast<int>(if_nametoindex("eth0")), Ip(netlab::kRouterLan1.ip), *mac), 0);
-  scanfake::FakeDialog dialog;
-  dialog.AddRow({"本机", netlab::kScannerLan1.ip, netlab::kScannerLan1.mac, "scanner", "maker"});
-  dialog.AddRow({"1.", netlab::kRouterLan1.ip, netlab::kRouterLan1.mac, "router", "maker"});
-  dialog.AddRow({"2.", netlab::kAlpha.ip, netlab::kAlpha.mac, "alpha", "maker"});
-  const host_discovery::LocalInterfaceTable interfaces = scanfake::TwoInterfaces();
-  host_discovery::StaticArpList list({&dialog, &host_discovery::SystemNeighbourTable(), &interfaces});
-  ASSERT_TRUE(list.Start());
-  list.WaitForThread();
-  const std::vector<std::string> log = dialog.Log();
+  const std::vector<std::string> log =
+      MakeStaticList({{"1.", netlab::kRouterLan1.ip, netlab::kRouterLan1.mac, "router", "maker"},
+                      {"2.", netlab::kAlpha.ip, netlab::kAlpha.mac, "alpha", "maker"}});
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[3],
             "warning ARP静态列表有1条未能生成（共2条），原因：已有其他MAC的静态条目，或该条目不允许生成。"
